@@ -1,0 +1,71 @@
+#pragma once
+// The contract between the engine and a backend (desktop window or headless). It is kept
+// small on purpose: poll input, report the frame time, draw, play sound, present.
+// The engine never includes a platform header; backends live in platform/.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Input.hpp"
+#include "Math.hpp"
+
+namespace gq {
+
+// A picture the renderer holds. Empty (id 0) when the file had no picture.
+struct TextureInfo {
+    std::uint32_t id = 0;
+    int width = 0;   // pixels
+    int height = 0;  // pixels
+    explicit operator bool() const { return id != 0; }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+// Drawing into the virtual 1080 x 1920 screen. Coordinates here are screen pixels with
+// y up from the bottom edge, as everywhere in the engine; the backend flips them.
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+    // Loads a PNG (or any format SDL_image reads); an empty TextureInfo when there is none.
+    virtual TextureInfo LoadTexture(const std::string& file) = 0;
+    virtual void Clear(Color c) = 0;
+    // Draws the whole texture into `dest` (screen pixels), rotated by `degrees`
+    // counter-clockwise about the centre of `dest`, multiplied by `tint` (alpha included).
+    virtual void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint) = 0;
+    virtual void FillRect(const Rect& dest, Color c) = 0;
+    // Renders `text` at `pixelSize`, wrapped to `wrapWidth` pixels when it is above 0,
+    // and aligned inside `box`.
+    virtual void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
+                          float wrapWidth) = 0;
+    // Writes what the last finished frame showed, 1080 x 1920, as a PNG.
+    virtual bool SaveScreenshot(const std::string& file) = 0;
+};
+
+// Sound, as the game's audio sources use it. Clip ids are 0 when the file had no sound.
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    virtual std::uint32_t LoadClip(const std::string& file) = 0;
+    // A voice is one playing source; `loop` repeats the clip. Returns a voice id (0: none).
+    virtual std::uint32_t Play(std::uint32_t clip, float volume, bool loop) = 0;
+    virtual void Pause(std::uint32_t voice) = 0;
+    virtual void Resume(std::uint32_t voice) = 0;
+    virtual void Stop(std::uint32_t voice) = 0;
+    virtual void SetVolume(std::uint32_t voice, float volume) = 0;
+    virtual bool IsPlaying(std::uint32_t voice) const = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    // Folds this frame's events into `input` (which keeps held state between frames).
+    virtual void PollInput(InputAccumulator& input) = 0;
+    // Seconds since the previous frame: real time on the desktop, a fixed step headless.
+    virtual float FrameTime() = 0;
+    virtual RenderDevice& Renderer() = 0;
+    virtual AudioDevice& Audio() = 0;
+    // Shows the frame just drawn.
+    virtual void Present() = 0;
+};
+
+}  // namespace gq

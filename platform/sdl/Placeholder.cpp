@@ -1,0 +1,1 @@
+// backend sources go here

@@ -1,0 +1,300 @@
+#include "PrefStore.hpp"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "Log.hpp"
+
+namespace gq {
+namespace {
+
+// `value` has no declared type on purpose: a column without one keeps every value exactly as it
+// was bound, so the text "42" stays text and GetInt on it gives the default. (A declared type such
+// as ANY or NUMERIC would turn "42" into the integer 42.)
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS prefs ("
+    " key TEXT PRIMARY KEY NOT NULL,"
+    " value NOT NULL CHECK (typeof(value) IN ('integer', 'text'))"
+    ") WITHOUT ROWID";
+
+// Reset on leaving the operation, whatever way it leaves: the statement must not keep a read
+// transaction open (it would hold back WAL checkpoints) nor point at a key string that is gone.
+struct StatementUse {
+    sqlite3_stmt* stmt;
+    ~StatementUse() {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
+bool BindText(sqlite3_stmt* stmt, int index, const std::string& text) {
+    // SQLITE_STATIC is safe: the statement is reset before `text` can go away.
+    return sqlite3_bind_text64(stmt, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8) == SQLITE_OK;
+}
+
+bool IsDamage(int code) {
+    int primary = code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+std::string Describe(sqlite3* db) {
+    return std::string(sqlite3_errmsg(db)) + " (SQLite code " + std::to_string(sqlite3_extended_errcode(db)) + ")";
+}
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
+// Moves the damaged store and its companion files to "<file>.broken-<unix time>" (plus "-wal" etc.),
+// never over an earlier broken copy. The companions must go too: a fresh store at the same path
+// would otherwise replay the old write-ahead log into itself; named this way they stay with their
+// file, so the broken copy can still be opened and looked into.
+bool MoveAside(const std::string& file, std::string& aside, std::string& why) {
+    std::string base = file + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    aside = base;
+    for (int n = 1; Exists(aside) || Exists(aside + "-wal"); ++n) aside = base + "-" + std::to_string(n);
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        why = "cannot rename it: " + ec.message();
+        return false;
+    }
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        if (!Exists(file + companion)) continue;
+        std::filesystem::rename(file + companion, aside + companion, ec);
+        if (ec) {
+            why = std::string("cannot rename its ") + companion + " file: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+PrefStore* gCurrentStore = nullptr;
+
+}  // namespace
+
+PrefStore::~PrefStore() { Close(); }
+
+void PrefStore::Close() {
+    for (sqlite3_stmt** stmt : {&hasStmt_, &getStmt_, &setStmt_, &deleteStmt_}) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    sqlite3_close(db_);
+    db_ = nullptr;
+}
+
+// Opens `file` (":memory:" for a memory store) and sets the connection up; on failure the
+// connection is closed again and `why` says what went wrong.
+PrefStore::Outcome PrefStore::Connect(const std::string& file, std::string& why) {
+    Close();
+    Outcome outcome = ConnectSteps(file, why);
+    if (outcome != Outcome::Ok) Close();
+    return outcome;
+}
+
+PrefStore::Outcome PrefStore::ConnectSteps(const std::string& file, std::string& why) {
+    // SQLite would take an empty name for a private temporary database and lose it on close.
+    if (file.empty()) {
+        why = "no file name given";
+        return Outcome::Unusable;
+    }
+    int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        why = db_ ? Describe(db_) : std::string(sqlite3_errstr(rc));
+        return Outcome::Unusable;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    // Until the file has passed the checks below, closing must not remove a write-ahead log
+    // left by an earlier session: if the file is damaged, that log goes aside with it.
+    int keepWal = 1;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keepWal);
+    // SQLite quietly opens a write-protected file read-only; every write would then fail.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        why = "the file is read-only";
+        return Outcome::Unusable;
+    }
+    auto failed = [&](int code) {
+        why = Describe(db_);
+        return IsDamage(code) ? Outcome::Damaged : Outcome::Unusable;
+    };
+    // Opening succeeds on any file; only reading it shows whether it is a database. Everything
+    // up to the switch to WAL leaves an existing file as it was, so a file found damaged here
+    // is moved aside byte for byte.
+    sqlite3_stmt* check = nullptr;
+    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    rc = sqlite3_step(check);
+    std::string verdict;
+    if (rc == SQLITE_ROW) {
+        const unsigned char* text = sqlite3_column_text(check, 0);
+        verdict = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    sqlite3_finalize(check);
+    if (rc != SQLITE_ROW) return failed(rc);
+    if (verdict != "ok") {
+        // The report spans lines; the log wants one.
+        for (char& c : verdict)
+            if (c == '\n') c = ' ';
+        why = "integrity check failed: " + verdict;
+        return Outcome::Damaged;
+    }
+    // The longest the main thread may wait on a lock held by another connection to the file.
+    sqlite3_busy_timeout(db_, 1000);
+    // WAL with synchronous=NORMAL: a commit appends to the write-ahead log without an fsync, so
+    // a find (written on the main thread) never stalls a frame on the disk, and a kill of the
+    // process still keeps every committed write, because it is already in the file and only
+    // the OS has yet to flush it. Only a power loss could drop the last few commits, and even
+    // that cannot corrupt the store. FULL would add an fsync to every single write.
+    rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db_, kCreateTable, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+
+    struct {
+        sqlite3_stmt** stmt;
+        const char* sql;
+    } statements[] = {
+        {&hasStmt_, "SELECT 1 FROM prefs WHERE key = ?1"},
+        {&getStmt_, "SELECT value FROM prefs WHERE key = ?1"},
+        {&setStmt_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
+        {&deleteStmt_, "DELETE FROM prefs WHERE key = ?1"},
+    };
+    for (auto& s : statements) {
+        rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
+        if (rc != SQLITE_OK) {
+            // A table "prefs" of some other shape: a database, but not one of ours.
+            why = Describe(db_);
+            return (rc & 0xff) == SQLITE_ERROR ? Outcome::Damaged : Outcome::Unusable;
+        }
+    }
+    rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failed(rc);
+    keepWal = 0;
+    sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &keepWal);
+    return Outcome::Ok;
+}
+
+std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file) {
+    std::unique_ptr<PrefStore> store(new PrefStore());
+    std::string why;
+    Outcome outcome = store->Connect(file, why);
+    if (outcome == Outcome::Ok) {
+        store->path_ = file;
+        return store;
+    }
+    if (outcome == Outcome::Damaged) {
+        std::string aside, moveWhy;
+        if (!MoveAside(file, aside, moveWhy)) {
+            Log::Error("preference store " + file + " is damaged (" + why + ") and could not be moved aside (" +
+                       moveWhy + ")");
+        } else {
+            Log::Error("preference store " + file + " is damaged (" + why + "); moved it to " + aside +
+                       " and started a fresh store");
+            if (store->Connect(file, why) == Outcome::Ok) {
+                store->path_ = file;
+                return store;
+            }
+            Log::Error("cannot start a fresh preference store at " + file + " (" + why + ")");
+        }
+    } else {
+        Log::Error("cannot open preference store " + file + " (" + why + ")");
+    }
+    Log::Error("preferences are kept in memory only: progress of this session will not be saved");
+    return OpenInMemory();
+}
+
+std::unique_ptr<PrefStore> PrefStore::OpenInMemory() {
+    std::unique_ptr<PrefStore> store(new PrefStore());
+    std::string why;
+    if (store->Connect(":memory:", why) != Outcome::Ok) {
+        // Only a machine out of memory gets here; the store then reads defaults and logs writes.
+        Log::Error("cannot create an in-memory preference store (" + why + ")");
+    }
+    return store;
+}
+
+void PrefStore::ReportFailure(const char* action, const std::string& key) const {
+    std::string where = path_.empty() ? std::string("in memory") : path_;
+    std::string what = db_ ? Describe(db_) : std::string("no store");
+    Log::Error(std::string("preference store ") + where + ": cannot " + action + " \"" + key + "\": " + what);
+}
+
+bool PrefStore::HasKey(const std::string& key) const {
+    if (!hasStmt_) return false;
+    StatementUse use{hasStmt_};
+    int rc = BindText(hasStmt_, 1, key) ? sqlite3_step(hasStmt_) : SQLITE_MISUSE;
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportFailure("read", key);
+    return rc == SQLITE_ROW;
+}
+
+int PrefStore::GetInt(const std::string& key, int defaultValue) const {
+    if (!getStmt_) return defaultValue;
+    StatementUse use{getStmt_};
+    int rc = BindText(getStmt_, 1, key) ? sqlite3_step(getStmt_) : SQLITE_MISUSE;
+    if (rc == SQLITE_ROW && sqlite3_column_type(getStmt_, 0) == SQLITE_INTEGER) {
+        // Only the game writes here, always 32-bit; a wider value means the file was edited.
+        sqlite3_int64 value = sqlite3_column_int64(getStmt_, 0);
+        return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : defaultValue;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportFailure("read", key);
+    return defaultValue;
+}
+
+std::string PrefStore::GetString(const std::string& key, const std::string& defaultValue) const {
+    if (!getStmt_) return defaultValue;
+    StatementUse use{getStmt_};
+    int rc = BindText(getStmt_, 1, key) ? sqlite3_step(getStmt_) : SQLITE_MISUSE;
+    if (rc == SQLITE_ROW && sqlite3_column_type(getStmt_, 0) == SQLITE_TEXT) {
+        const unsigned char* text = sqlite3_column_text(getStmt_, 0);
+        int bytes = sqlite3_column_bytes(getStmt_, 0);
+        if (text) return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
+        ReportFailure("read", key);  // out of memory while converting
+        return defaultValue;
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportFailure("read", key);
+    return defaultValue;
+}
+
+void PrefStore::SetInt(const std::string& key, int value) {
+    if (!setStmt_) return ReportFailure("write", key);
+    StatementUse use{setStmt_};
+    bool bound = BindText(setStmt_, 1, key) && sqlite3_bind_int64(setStmt_, 2, value) == SQLITE_OK;
+    if (!bound || sqlite3_step(setStmt_) != SQLITE_DONE) ReportFailure("write", key);
+}
+
+void PrefStore::SetString(const std::string& key, const std::string& value) {
+    if (!setStmt_) return ReportFailure("write", key);
+    StatementUse use{setStmt_};
+    bool bound = BindText(setStmt_, 1, key) && BindText(setStmt_, 2, value);
+    if (!bound || sqlite3_step(setStmt_) != SQLITE_DONE) ReportFailure("write", key);
+}
+
+void PrefStore::DeleteKey(const std::string& key) {
+    if (!deleteStmt_) return ReportFailure("delete", key);
+    StatementUse use{deleteStmt_};
+    if (!BindText(deleteStmt_, 1, key) || sqlite3_step(deleteStmt_) != SQLITE_DONE) ReportFailure("delete", key);
+}
+
+PrefStore& Prefs() {
+    if (!gCurrentStore) {
+        // A programming error (the app sets the store before any scene starts): stop here
+        // rather than write progress into nowhere. Straight to stderr as well, since the log's
+        // console output may be switched off.
+        Log::Error("Prefs() called before SetPrefs(): no preference store is set");
+        std::fputs("fatal: Prefs() called before SetPrefs(): no preference store is set\n", stderr);
+        std::abort();
+    }
+    return *gCurrentStore;
+}
+
+void SetPrefs(PrefStore* store) { gCurrentStore = store; }
+
+}  // namespace gq

@@ -1,0 +1,65 @@
+#pragma once
+// The on-device preference store: everything the player has earned (locks, the stored level of
+// each theme, the objects found so far, settings, magnifiers) as integers and strings by key.
+// Each write is committed on its own, so killing the game at any moment keeps every write that
+// returned. Keys are plain case-sensitive text.
+#include <memory>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace gq {
+
+class PrefStore {
+public:
+    // Opens (creating if needed) the store at `file`. Never fails: a damaged file is logged and
+    // moved aside (renamed to "<file>.broken-<unix time>", never deleted) and a fresh store starts
+    // at the same path; when the file cannot be used at all, the store lives in memory only and
+    // the log says so.
+    static std::unique_ptr<PrefStore> Open(const std::string& file);
+    static std::unique_ptr<PrefStore> OpenInMemory();
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    bool HasKey(const std::string& key) const;
+    // A missing key, or a string stored under it, reads as defaultValue.
+    int GetInt(const std::string& key, int defaultValue = 0) const;
+    // A missing key, or an integer stored under it, reads as defaultValue.
+    std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+    // Both setters replace whatever the key held, of either type.
+    void SetInt(const std::string& key, int value);
+    void SetString(const std::string& key, const std::string& value);
+    void DeleteKey(const std::string& key);
+    // The file the store writes to; empty when it lives in memory only.
+    const std::string& Path() const { return path_; }
+
+private:
+    enum class Outcome {
+        Ok,
+        Damaged,   // readable, but not a usable store: move it aside and start afresh
+        Unusable,  // cannot be opened or written at all: leave it where it is
+    };
+    PrefStore() = default;
+    Outcome Connect(const std::string& file, std::string& why);
+    Outcome ConnectSteps(const std::string& file, std::string& why);
+    void Close();
+    void ReportFailure(const char* action, const std::string& key) const;
+
+    sqlite3* db_ = nullptr;           // null only when even a memory database could not be made
+    std::string path_;                // file of the store; empty in memory
+    // Kept prepared for the life of the store: a find writes on the main thread, so each
+    // operation is a bind, one step and a reset.
+    sqlite3_stmt* hasStmt_ = nullptr;
+    sqlite3_stmt* getStmt_ = nullptr;
+    sqlite3_stmt* setStmt_ = nullptr;
+    sqlite3_stmt* deleteStmt_ = nullptr;
+};
+
+// The one store of the running game, set by the app at start (tests set their own). Asking for
+// it before one is set aborts with a message.
+PrefStore& Prefs();
+void SetPrefs(PrefStore* store);  // not owned; null clears it
+
+}  // namespace gq

@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Log.hpp"
+#include "engine/PrefStore.hpp"
+
+namespace gq {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::vector<LogLine> Errors(const LogCapture& log) {
+    std::vector<LogLine> errors;
+    for (const LogLine& line : log.Lines())
+        if (line.error) errors.push_back(line);
+    return errors;
+}
+
+bool HasErrorWith(const LogCapture& log, const std::string& part) {
+    for (const LogLine& line : Errors(log))
+        if (line.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+// Files of the folder whose names hold ".broken-": the copies of damaged stores.
+std::vector<std::string> BrokenCopies(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.path().filename().string().find(".broken-") != std::string::npos) found.push_back(entry.path().string());
+    return found;
+}
+
+// Every test gets its own empty folder, removed afterwards.
+class PrefStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/gq-prefstore-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr) << "mkdtemp: " << errno;
+        dir_ = pattern;
+        file_ = dir_ + "/prefs.db";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+    std::string dir_;
+    std::string file_;
+};
+
+constexpr int kNoInt = -7;                 // default passed to GetInt, so a default read shows
+const std::string kNoString = "<absent>";  // default passed to GetString
+
+struct Case {
+    const char* name;
+    std::function<void(PrefStore&)> write;
+    std::string key;  // read back after the writes
+    bool has;
+    int intValue;
+    std::string stringValue;
+};
+
+const std::string kTricky = "naïve 💎 'single' \"double\", x'); DROP TABLE prefs; --";
+
+const std::vector<Case> kCases = {
+    {"missing key", [](PrefStore&) {}, "hunts", false, kNoInt, kNoString},
+    {"int", [](PrefStore& s) { s.SetInt("hunts", 3); }, "hunts", true, 3, kNoString},
+    {"smallest int", [](PrefStore& s) { s.SetInt("a", INT_MIN); }, "a", true, INT_MIN, kNoString},
+    {"largest int", [](PrefStore& s) { s.SetInt("a", INT_MAX); }, "a", true, INT_MAX, kNoString},
+    {"string", [](PrefStore& s) { s.SetString("3-1", "item_4,item_9,"); }, "3-1", true, kNoInt, "item_4,item_9,"},
+    {"digits stay a string", [](PrefStore& s) { s.SetString("0levels", "42"); }, "0levels", true, kNoInt, "42"},
+    {"empty string is a value", [](PrefStore& s) { s.SetString("0-0", ""); }, "0-0", true, kNoInt, ""},
+    {"UTF-8, quotes and SQL in a value", [](PrefStore& s) { s.SetString("q", kTricky); }, "q", true, kNoInt, kTricky},
+    {"SQL in a key", [](PrefStore& s) { s.SetInt(kTricky, 9); }, kTricky, true, 9, kNoString},
+    {"long value", [](PrefStore& s) { s.SetString("r", std::string(100000, 'x')); }, "r", true, kNoInt,
+     std::string(100000, 'x')},
+    {"string replaced by int",
+     [](PrefStore& s) {
+         s.SetString("k", "a,");
+         s.SetInt("k", 5);
+     },
+     "k", true, 5, kNoString},
+    {"int replaced by string",
+     [](PrefStore& s) {
+         s.SetInt("k", 5);
+         s.SetString("k", "a,");
+     },
+     "k", true, kNoInt, "a,"},
+    {"int overwritten",
+     [](PrefStore& s) {
+         s.SetInt("hunts", 3);
+         s.SetInt("hunts", 2);
+     },
+     "hunts", true, 2, kNoString},
+    {"deleted key",
+     [](PrefStore& s) {
+         s.SetString("2-0", "a,");
+         s.DeleteKey("2-0");
+     },
+     "2-0", false, kNoInt, kNoString},
+    {"deleting a missing key", [](PrefStore& s) { s.DeleteKey("2-0"); }, "2-0", false, kNoInt, kNoString},
+    {"keys are case-sensitive", [](PrefStore& s) { s.SetInt("Hunts", 1); }, "hunts", false, kNoInt, kNoString},
+};
+
+void ExpectCase(const PrefStore& store, const Case& c, const char* where) {
+    SCOPED_TRACE(std::string(c.name) + " (" + where + ")");
+    EXPECT_EQ(store.HasKey(c.key), c.has);
+    EXPECT_EQ(store.GetInt(c.key, kNoInt), c.intValue);
+    EXPECT_EQ(store.GetString(c.key, kNoString), c.stringValue);
+}
+
+TEST_F(PrefStoreTest, ReadsBackEachWriteInMemoryOnDiskAndAfterReopen) {
+    LogCapture log;
+    for (const Case& c : kCases) {
+        auto memory = PrefStore::OpenInMemory();
+        c.write(*memory);
+        ExpectCase(*memory, c, "in memory");
+
+        std::string file = dir_ + "/case.db";
+        fs::remove(file);
+        auto disk = PrefStore::Open(file);
+        EXPECT_EQ(disk->Path(), file);
+        c.write(*disk);
+        ExpectCase(*disk, c, "on disk");
+        disk.reset();
+        ExpectCase(*PrefStore::Open(file), c, "reopened");
+    }
+    EXPECT_EQ(Errors(log), std::vector<LogLine>{});
+}
+
+TEST_F(PrefStoreTest, MissingKeyReadsAsZeroAndEmptyWithoutDefaults) {
+    auto store = PrefStore::OpenInMemory();
+    EXPECT_EQ(store->GetInt("hunts"), 0);
+    EXPECT_EQ(store->GetString("3-1"), "");
+    EXPECT_EQ(store->Path(), "");
+}
+
+struct Damage {
+    const char* name;
+    // Leaves a damaged store at `file`; returns its bytes.
+    std::function<std::string(const std::string& file)> make;
+};
+
+const std::vector<Damage> kDamage = {
+    {"text instead of a database",
+     [](const std::string& file) {
+         WriteBytes(file, "not a database\n");
+         return ReadBytes(file);
+     }},
+    {"pages overwritten",
+     [](const std::string& file) {
+         {
+             auto store = PrefStore::Open(file);
+             for (int i = 0; i < 2000; ++i) store->SetString("hunts" + std::to_string(i), std::string(40, 'a'));
+         }
+         std::string bytes = ReadBytes(file);
+         if (bytes.size() < 5 * 4096) return std::string("store too small to damage");
+         bytes.replace(3 * 4096, 4096, std::string(4096, '\xab'));
+         WriteBytes(file, bytes);
+         // The write-ahead log of an earlier session belongs to the damaged file: it goes aside too.
+         WriteBytes(file + "-wal", "log of an earlier session");
+         return bytes;
+     }},
+    {"a database of another shape",
+     [](const std::string& file) {
+         sqlite3* db = nullptr;
+         sqlite3_open(file.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE prefs (name, score); INSERT INTO prefs VALUES ('hunts', 3)", nullptr, nullptr,
+                      nullptr);
+         sqlite3_close(db);
+         return ReadBytes(file);
+     }},
+};
+
+TEST_F(PrefStoreTest, DamagedFileIsKeptAsideAndAFreshStoreStarts) {
+    for (const Damage& d : kDamage) {
+        SCOPED_TRACE(d.name);
+        std::error_code ec;
+        for (const std::string& copy : BrokenCopies(dir_)) fs::remove(copy, ec);
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file_ + suffix, ec);
+        const std::string original = d.make(file_);
+        const std::string originalWal = ReadBytes(file_ + "-wal");
+
+        LogCapture log;
+        auto store = PrefStore::Open(file_);
+        EXPECT_TRUE(HasErrorWith(log, file_ + " is damaged")) << "no error line names the damaged file";
+
+        // The game carries on with an empty store at the same path...
+        EXPECT_EQ(store->Path(), file_);
+        EXPECT_FALSE(store->HasKey("hunts"));
+        store->SetInt("hunts", 3);
+        store.reset();
+        log.Clear();
+        EXPECT_EQ(PrefStore::Open(file_)->GetInt("hunts", kNoInt), 3);
+        EXPECT_EQ(Errors(log), std::vector<LogLine>{});
+
+        // ...and the damaged file sits next to it, untouched.
+        std::vector<std::string> copies = BrokenCopies(dir_);
+        auto mainCopy = std::find_if(copies.begin(), copies.end(), [](const std::string& p) {
+            return p.size() < 4 || (p.compare(p.size() - 4, 4, "-wal") != 0 && p.compare(p.size() - 4, 4, "-shm") != 0);
+        });
+        ASSERT_NE(mainCopy, copies.end());
+        EXPECT_TRUE(ReadBytes(*mainCopy) == original) << "the damaged file was changed";
+        if (!originalWal.empty()) {
+            EXPECT_EQ(ReadBytes(*mainCopy + "-wal"), originalWal);
+        }
+    }
+}
+
+TEST_F(PrefStoreTest, SecondDamageInTheSameSecondKeepsTheFirstCopy) {
+    WriteBytes(file_, "first damaged store");
+    PrefStore::Open(file_).reset();
+    WriteBytes(file_, "second damaged store");
+    PrefStore::Open(file_).reset();
+
+    std::vector<std::string> contents;
+    for (const std::string& copy : BrokenCopies(dir_)) contents.push_back(ReadBytes(copy));
+    std::sort(contents.begin(), contents.end());
+    EXPECT_EQ(contents, (std::vector<std::string>{"first damaged store", "second damaged store"}));
+}
+
+TEST_F(PrefStoreTest, UnusablePathFallsBackToMemoryAndTouchesNothing) {
+    fs::create_directory(dir_ + "/folder");
+    const std::string paths[] = {dir_ + "/folder", dir_ + "/no/such/folder/prefs.db", ""};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE("path \"" + path + "\"");
+        LogCapture log;
+        auto store = PrefStore::Open(path);
+        EXPECT_TRUE(HasErrorWith(log, "cannot open preference store " + path));
+        EXPECT_TRUE(HasErrorWith(log, "in memory only"));
+        EXPECT_EQ(store->Path(), "");
+        store->SetString("0-0", "a,");
+        EXPECT_EQ(store->GetString("0-0"), "a,");
+    }
+    EXPECT_TRUE(fs::is_directory(dir_ + "/folder"));
+    EXPECT_EQ(BrokenCopies(dir_), std::vector<std::string>{});
+}
+
+TEST_F(PrefStoreTest, UnreadableFileIsLeftWhereItIs) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    WriteBytes(file_, "somebody else's file");
+    ASSERT_EQ(chmod(file_.c_str(), 0), 0);
+    LogCapture log;
+    auto store = PrefStore::Open(file_);
+    EXPECT_TRUE(HasErrorWith(log, "cannot open preference store " + file_));
+    EXPECT_EQ(store->Path(), "");
+    EXPECT_TRUE(fs::exists(file_));
+    EXPECT_EQ(BrokenCopies(dir_), std::vector<std::string>{});
+}
+
+// Kills and reaps the child if the test leaves early.
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The child writes as a find does: a counter, then an append to a record; after both returned it
+// reports the step on the pipe. Steps reported must all be found after a SIGKILL at any point.
+[[noreturn]] void WriteUntilKilled(const std::string& file, int reportFd) {
+    Log::SetConsole(false);
+    auto store = PrefStore::Open(file);
+    for (int step = 1; step < 10000000; ++step) {
+        store->SetInt("counter", step);
+        store->SetString("trail", store->GetString("trail") + std::to_string(step) + ",");
+        if (write(reportFd, &step, sizeof step) != sizeof step) _exit(2);
+    }
+    _exit(0);
+}
+
+TEST_F(PrefStoreTest, KilledWriterLosesNoCompletedWrite) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    Child child;
+    child.pid = fork();
+    ASSERT_GE(child.pid, 0);
+    if (child.pid == 0) {
+        close(fds[0]);
+        WriteUntilKilled(file_, fds[1]);
+    }
+    close(fds[1]);
+
+    int lastReported = 0;
+    auto readStep = [&] {
+        int step = 0;
+        size_t got = 0;
+        while (got < sizeof step) {
+            ssize_t n = read(fds[0], reinterpret_cast<char*>(&step) + got, sizeof step - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            got += size_t(n);
+        }
+        lastReported = step;
+        return true;
+    };
+    while (lastReported < 300)
+        ASSERT_TRUE(readStep()) << "the writer stopped after step " << lastReported;
+    ASSERT_EQ(kill(child.pid, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child.pid, &status, 0), child.pid);
+    child.pid = -1;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended on its own";
+    while (readStep()) {
+    }
+    close(fds[0]);
+
+    LogCapture log;
+    auto store = PrefStore::Open(file_);
+    EXPECT_EQ(Errors(log), std::vector<LogLine>{});
+    // The kill may land between the two writes of a step, or after a step's writes but before its
+    // report: the trail is 1,2,...,M with M at least the last step reported.
+    std::string trail = store->GetString("trail");
+    std::string expected;
+    int m = 0;
+    while (expected.size() < trail.size()) expected += std::to_string(++m) + ",";
+    EXPECT_EQ(trail, expected);
+    EXPECT_GE(m, lastReported);
+    int counter = store->GetInt("counter", kNoInt);
+    EXPECT_TRUE(counter == m || counter == m + 1) << "counter " << counter << ", trail up to " << m;
+}
+
+TEST_F(PrefStoreTest, PrefsIsTheStoreSet) {
+    auto store = PrefStore::OpenInMemory();
+    SetPrefs(store.get());
+    Prefs().SetInt("hunts", 2);
+    EXPECT_EQ(store->GetInt("hunts"), 2);
+    SetPrefs(nullptr);
+}
+
+TEST(PrefStoreDeathTest, PrefsWithoutAStoreAbortsWithAMessage) {
+    SetPrefs(nullptr);
+    EXPECT_DEATH(Prefs(), "no preference store is set");
+}
+
+}  // namespace
+}  // namespace gq

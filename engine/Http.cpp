@@ -1,0 +1,304 @@
+#include "Http.hpp"
+
+#include <curl/curl.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+
+#include "Log.hpp"
+
+namespace gq {
+
+static_assert(CURL_ERROR_SIZE <= 256, "HttpRequest::errorText_ must hold a whole transport error");
+
+// What the client and its requests share. Requests point here weakly, so a request that
+// outlives its client finds it gone instead of touching freed memory.
+struct HttpClientCore {
+    CURLM* multi = nullptr;
+    HttpSettings settings;
+    std::string caBundle;  // system roots plus the extra CA file; empty = transport defaults
+    // Transfers in flight. Weak on purpose: a request's owner decides its lifetime, and a
+    // request removes itself from here before it dies.
+    std::unordered_map<CURL*, std::weak_ptr<HttpRequest>> active;
+};
+
+namespace {
+
+HttpClient* g_current = nullptr;
+
+std::string ReadWholeFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The transport's own root bundle, so an extra CA adds trust instead of replacing it.
+std::string SystemCaBundle() {
+    std::string bundle;
+#if LIBCURL_VERSION_NUM >= 0x075400  // CURLINFO_CAINFO appeared in 7.84
+    if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) bundle = ReadWholeFile(path);
+        curl_easy_cleanup(probe);
+    }
+#endif
+    return bundle;
+}
+
+// Header names are tokens and no part of a header may break the request's framing.
+bool HeaderIsSafe(const std::string& name, const std::string& value) {
+    if (name.empty()) return false;
+    for (unsigned char c : name) {
+        if (c <= ' ' || c >= 0x7f || c == ':') return false;
+    }
+    for (unsigned char c : value) {
+        if (c == '\r' || c == '\n' || c == '\0') return false;
+    }
+    return true;
+}
+
+bool SameHeaderName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string_view MethodName(HttpMethod method) {
+    switch (method) {
+        case HttpMethod::GET: return "GET";
+        case HttpMethod::POST: return "POST";
+        case HttpMethod::PUT: return "PUT";
+    }
+    return "GET";
+}
+
+// ---- client ----
+
+HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClientCore>()) {
+    static const bool globalReady = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!globalReady) Log::Error("HTTP: the transport library failed to start");
+    core_->multi = curl_multi_init();
+    if (!settings.extraCaFile.empty()) {
+        std::string extra = ReadWholeFile(settings.extraCaFile.c_str());
+        if (extra.empty()) {
+            Log::Error("HTTP: cannot read the CA file " + settings.extraCaFile);
+        } else {
+            core_->caBundle = SystemCaBundle();
+            core_->caBundle += '\n';
+            core_->caBundle += extra;
+        }
+    }
+    core_->settings = std::move(settings);
+}
+
+HttpClient::~HttpClient() {
+    // Collect first: failing a request takes it out of the active table.
+    std::vector<std::shared_ptr<HttpRequest>> live;
+    for (auto& entry : core_->active) {
+        if (auto request = entry.second.lock()) live.push_back(std::move(request));
+    }
+    for (auto& request : live) request->Fail("cancelled: the HTTP client shut down");
+    core_->active.clear();
+    if (core_->multi) curl_multi_cleanup(core_->multi);
+    core_->multi = nullptr;
+    if (g_current == this) g_current = nullptr;
+}
+
+void HttpClient::Poll() {
+    HttpClientCore& core = *core_;
+    if (core.active.empty() || !core.multi) return;
+    int running = 0;
+    curl_multi_perform(core.multi, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl_multi_info_read(core.multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        // The message dies with its handle's removal, so take what it says first.
+        CURL* easy = msg->easy_handle;
+        const CURLcode result = msg->data.result;
+        auto it = core.active.find(easy);
+        if (it == core.active.end()) continue;
+        std::shared_ptr<HttpRequest> request = it->second.lock();
+        core.active.erase(it);
+        if (request) request->Complete(int(result));
+    }
+}
+
+std::size_t HttpClient::InFlight() const { return core_->active.size(); }
+
+std::shared_ptr<HttpRequest> HttpClient::CreateRequest(std::string url, HttpMethod method) {
+    return std::make_shared<HttpRequest>(HttpRequest::Key{}, core_, std::move(url), method);
+}
+
+HttpClient* HttpClient::Current() { return g_current; }
+void HttpClient::SetCurrent(HttpClient* client) { g_current = client; }
+
+// ---- request ----
+
+HttpRequest::HttpRequest(Key, std::weak_ptr<HttpClientCore> core, std::string url, HttpMethod method)
+    : core_(std::move(core)), url_(std::move(url)), method_(method) {}
+
+HttpRequest::~HttpRequest() { Release(); }
+
+void HttpRequest::SetRawBody(std::string bytes) {
+    // Once sent, the transfer reads straight from this buffer.
+    if (state_ == State::Idle) requestBody_ = std::move(bytes);
+}
+
+void HttpRequest::SetHeader(std::string name, std::string value) {
+    if (state_ != State::Idle) return;
+    if (!HeaderIsSafe(name, value)) {
+        badHeader_ = true;
+        return;
+    }
+    for (auto& header : headers_) {
+        if (SameHeaderName(header.first, name)) {
+            header.second = std::move(value);
+            return;
+        }
+    }
+    headers_.emplace_back(std::move(name), std::move(value));
+}
+
+void HttpRequest::KeepWholeBody() {
+    // The only reply handling there is: the body is gathered in memory up to the cap.
+}
+
+void HttpRequest::Send() {
+    if (state_ != State::Idle) return;
+    state_ = State::Running;
+    std::shared_ptr<HttpClientCore> core = core_.lock();
+    if (!core || !core->multi) return Fail("no HTTP client");
+    if (badHeader_) return Fail("malformed request header");
+
+    CURL* easy = curl_easy_init();
+    if (!easy) return Fail("cannot create a transfer");
+    easy_ = easy;
+    const HttpSettings& settings = core->settings;
+    maxBodyBytes_ = settings.maxBodyBytes;
+
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+    };
+    set(CURLOPT_ERRORBUFFER, errorText_);
+    set(CURLOPT_URL, url_.c_str());
+    // Only TLS, for the first hop and for every redirect.
+#if LIBCURL_VERSION_NUM >= 0x075500
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+    set(CURLOPT_PROTOCOLS, long(CURLPROTO_HTTPS));
+    set(CURLOPT_REDIR_PROTOCOLS, long(CURLPROTO_HTTPS));
+#endif
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 3L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!core->caBundle.empty()) {
+        curl_blob blob{core->caBundle.data(), core->caBundle.size(), CURL_BLOB_COPY};
+        set(CURLOPT_CAINFO_BLOB, &blob);
+    }
+    set(CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    set(CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
+    // The game has no threads to spare for signal-based DNS time-outs.
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(settings.maxBodyBytes));
+    set(CURLOPT_WRITEFUNCTION, &HttpRequest::OnData);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+
+    const bool hasBody = !requestBody_.empty();
+    if (method_ == HttpMethod::GET && !hasBody) {
+        set(CURLOPT_HTTPGET, 1L);
+    } else {
+        // A body goes out from memory; without POSTFIELDS the transport would read stdin.
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(requestBody_.size()));
+        set(CURLOPT_POSTFIELDS, requestBody_.data());
+        if (method_ != HttpMethod::POST) set(CURLOPT_CUSTOMREQUEST, MethodName(method_).data());
+    }
+
+    curl_slist* list = nullptr;
+    for (const auto& header : headers_) {
+        // "Name;" is how the transport sends a header with an empty value.
+        std::string line = header.second.empty() ? header.first + ";" : header.first + ": " + header.second;
+        curl_slist* grown = curl_slist_append(list, line.c_str());
+        if (!grown) {
+            rc = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        list = grown;
+    }
+    headerList_ = list;
+    if (list) set(CURLOPT_HTTPHEADER, list);
+
+    if (rc != CURLE_OK) return Fail(curl_easy_strerror(rc));
+    const CURLMcode added = curl_multi_add_handle(core->multi, easy);
+    if (added != CURLM_OK) return Fail(curl_multi_strerror(added));
+    core->active.emplace(easy, weak_from_this());
+}
+
+std::size_t HttpRequest::OnData(char* data, std::size_t size, std::size_t count, void* self) {
+    auto* request = static_cast<HttpRequest*>(self);
+    const std::size_t bytes = size * count;
+    // Anything but the full count stops the transfer.
+    if (bytes > request->maxBodyBytes_ - request->body_.size()) {
+        request->tooLarge_ = true;
+        return 0;
+    }
+    try {
+        request->body_.append(data, bytes);
+    } catch (...) {
+        return 0;  // never let an exception unwind through the transport
+    }
+    return bytes;
+}
+
+void HttpRequest::Complete(int curlCode) {
+    const auto code = CURLcode(curlCode);
+    long status = 0;
+    if (easy_) curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    status_ = status;
+    if (code == CURLE_OK) {
+        Release();
+        state_ = State::Done;
+        succeeded_ = true;
+        return;
+    }
+    if (tooLarge_ || code == CURLE_FILESIZE_EXCEEDED) {
+        Fail("reply larger than " + std::to_string(maxBodyBytes_) + " bytes");
+    } else {
+        Fail(errorText_[0] ? std::string(errorText_) : std::string(curl_easy_strerror(code)));
+    }
+}
+
+void HttpRequest::Fail(std::string why) {
+    Release();
+    state_ = State::Done;
+    succeeded_ = false;
+    std::string().swap(body_);
+    error_ = std::move(why);
+}
+
+void HttpRequest::Release() {
+    if (easy_) {
+        if (std::shared_ptr<HttpClientCore> core = core_.lock()) {
+            core->active.erase(easy_);
+            if (core->multi) curl_multi_remove_handle(core->multi, easy_);
+        }
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+    }
+    if (headerList_) {
+        curl_slist_free_all(static_cast<curl_slist*>(headerList_));
+        headerList_ = nullptr;
+    }
+}
+
+}  // namespace gq

@@ -1,0 +1,55 @@
+#pragma once
+// Runs the game one frame at a time. The order of a frame is a contract the game relies on
+// ("between frames", "the first frame after", "at the end of its fade"):
+//
+//   1. Platform events become this frame's input state; the frame clock advances.
+//   2. The network is polled, then callbacks queued for the main thread run (HTTP
+//      completions, ad events); one whose target object is gone is dropped.
+//   3. Start steps that are due (components of objects active for the first time).
+//   4. Button presses, the pointer-over notification, then every per-frame step, in
+//      enumeration order.
+//   5. Timed sequences whose wait is over resume.
+//   6. End of frame: destroyed objects go (references to them now read empty); a requested
+//      scene load replaces the scene, and the new scene's objects wake.
+//   7. Drawing: world sprites through the camera, then the canvases; then present.
+#include <cstdint>
+#include <functional>
+
+#include "Input.hpp"
+#include "Platform.hpp"
+#include "World.hpp"
+
+namespace gq {
+
+struct FrameStats {
+    std::int64_t frames = 0;     // frames run
+    double simulatedSeconds = 0; // sum of frame times
+    double longestStepMs = 0;    // the slowest frame's steps 1-7, wall clock
+    double totalStepMs = 0;      // all frames' steps, wall clock
+};
+
+class Runtime {
+public:
+    Runtime(Platform& platform, World& world);
+
+    // Runs one frame. Returns false once the window has been closed.
+    bool Frame();
+    // Draws the current state and presents it (what a screenshot of "now" shows).
+    void DrawNow();
+    // Headless runs draw only the frames someone looks at.
+    void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+    // Called in step 2, before the queued callbacks (the HTTP client's poll).
+    void SetNetworkPoll(std::function<void()> poll) { networkPoll_ = std::move(poll); }
+    const FrameStats& Stats() const { return stats_; }
+    InputAccumulator& Input() { return input_; }
+
+private:
+    Platform& platform_;
+    World& world_;
+    InputAccumulator input_;
+    bool drawEveryFrame_ = true;
+    std::function<void()> networkPoll_;
+    FrameStats stats_;
+};
+
+}  // namespace gq

@@ -1,0 +1,44 @@
+#include "Sequence.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "Time.hpp"
+
+namespace gq {
+
+void Sequence::promise_type::unhandled_exception() noexcept {
+    std::fputs("fatal: an exception escaped a timed sequence\n", stderr);
+    std::abort();
+}
+
+bool Sequence::Ready() const {
+    if (Done()) return false;
+    const promise_type& p = h_.promise();
+    if (p.suspendedFrame >= Time::frameCount) return false;
+    if (p.until) return p.until();
+    return Time::time >= p.resumeAt;
+}
+
+void Sequence::Resume() {
+    if (Done()) return;
+    h_.promise().until = nullptr;
+    h_.resume();
+}
+
+void Wait::await_suspend(Sequence::Handle h) const noexcept {
+    h.promise().resumeAt = Time::time + double(seconds);
+    h.promise().suspendedFrame = Time::frameCount;
+}
+
+void WaitUntil::await_suspend(Sequence::Handle h) noexcept {
+    h.promise().until = std::move(condition);
+    h.promise().suspendedFrame = Time::frameCount;
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) const noexcept {
+    h.promise().resumeAt = Time::time;
+    h.promise().suspendedFrame = Time::frameCount;
+}
+
+}  // namespace gq

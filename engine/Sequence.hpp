@@ -1,0 +1,81 @@
+#pragma once
+// Timed sequences: C++20 coroutines that an object runs across frames.
+//
+//   Sequence FadeOut(NamePanel* self) { for (...) { ...; co_await Wait{0.02f}; } }
+//   gameObject->StartSequence("FadeOut", FadeOut(this));
+//
+// A Sequence owns its coroutine frame; the object owns its running sequences, so they end
+// (their frames destroyed, locals' destructors run) when the object is destroyed, deactivated,
+// or the sequence is stopped by name. They resume on the main thread in the frame's
+// sequence step, never in the frame in which they suspended.
+// Coroutine parameters must be taken by value (or be the owning component's `this`);
+// never make a capturing lambda a coroutine.
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "Coroutine.hpp"
+
+namespace gq {
+
+class Sequence {
+public:
+    struct promise_type {
+        double resumeAt = 0;                 // frame time at which a Wait is over
+        std::int64_t suspendedFrame = 0;     // frame in which it last suspended
+        std::function<bool()> until;         // WaitUntil's condition, when set
+        Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
+        co::suspend_always initial_suspend() noexcept { return {}; }
+        co::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() noexcept;  // the game throws nothing; a throw here is a bug
+    };
+    using Handle = co::coroutine_handle<promise_type>;
+
+    Sequence() = default;
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence& operator=(Sequence&& o) noexcept {
+        if (this != &o) { Reset(); h_ = std::exchange(o.h_, {}); }
+        return *this;
+    }
+    Sequence(const Sequence&) = delete;
+    Sequence& operator=(const Sequence&) = delete;
+    ~Sequence() { Reset(); }
+
+    bool Done() const { return !h_ || h_.done(); }
+    // True when the sequence may resume in this frame.
+    bool Ready() const;
+    // Runs it up to its next wait (or its end).
+    void Resume();
+    void Reset() { if (h_) { h_.destroy(); h_ = {}; } }
+
+private:
+    explicit Sequence(Handle h) : h_(h) {}
+    Handle h_;
+};
+
+// co_await Wait{seconds}: resumes at the first frame whose time is at least that much later.
+struct Wait {
+    float seconds = 0;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+// co_await WaitUntil{condition}: resumes at the first later frame in which the condition holds.
+// The condition must not capture anything that can die before the sequence.
+struct WaitUntil {
+    std::function<bool()> condition;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) noexcept;
+    void await_resume() const noexcept {}
+};
+
+// co_await NextFrame{}: resumes in the next frame.
+struct NextFrame {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Sequence::Handle h) const noexcept;
+    void await_resume() const noexcept {}
+};
+
+}  // namespace gq

@@ -1,0 +1,150 @@
+#include "Ui.hpp"
+
+#include "Camera.hpp"
+#include "SpriteRenderer.hpp"
+
+#include "ComponentRegistry.hpp"
+#include "FieldReader.hpp"
+#include "GameObject.hpp"
+#include "Log.hpp"
+#include "World.hpp"
+
+namespace gq {
+namespace {
+// The canvas an object belongs to (the nearest Canvas above it), and its scale.
+const Canvas* CanvasOf(const GameObject* o) {
+    for (; o; o = o->Parent())
+        if (const Canvas* c = o->GetComponent<Canvas>()) return c;
+    return nullptr;
+}
+}  // namespace
+
+void Canvas::Load(FieldReader& f) { f.Get("scaleFactor", scaleFactor); }
+
+Rect RectTransform::ScreenRect() const {
+    const Canvas* canvas = CanvasOf(gameObject);
+    float s = canvas ? canvas->scaleFactor : 1;
+    if (s <= 0) s = 1;
+    // The parent's rectangle in canvas units; the canvas itself covers the whole screen.
+    Rect parent{0, 0, kScreenWidth / s, kScreenHeight / s};
+    if (gameObject->GetComponent<Canvas>()) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
+    GameObject* p = gameObject->Parent();
+    if (p && !p->GetComponent<Canvas>()) {
+        if (const RectTransform* prt = p->GetComponent<RectTransform>()) {
+            Rect pr = prt->ScreenRect();
+            parent = {pr.x / s, pr.y / s, pr.w / s, pr.h / s};
+        }
+    }
+    Vec3 scale = gameObject->localScale;
+    float w = size.x * scale.x, h = size.y * scale.y;
+    float ax = parent.x + anchor.x * parent.w + gameObject->localPosition.x;
+    float ay = parent.y + anchor.y * parent.h + gameObject->localPosition.y;
+    return {(ax - pivot.x * w) * s, (ay - pivot.y * h) * s, w * s, h * s};
+}
+
+void RectTransform::Load(FieldReader& f) {
+    f.Get("size", size);
+    f.Get("anchor", anchor);
+    f.Get("pivot", pivot);
+}
+
+void Image::SetSprite(const std::string& path) {
+    Resources* res = World::Current() ? World::Current()->Res() : nullptr;
+    sprite = res ? res->LoadSprite(path) : Sprite{{}, path};
+}
+
+void Image::Load(FieldReader& f) {
+    std::string path;
+    f.Get("sprite", path);
+    if (!path.empty()) SetSprite(path);
+    f.Get("color", color);
+}
+
+void Text::Load(FieldReader& f) {
+    f.Get("text", text);
+    f.Get("fontSize", fontSize);
+    f.Get("color", color);
+    f.Get("wrap", wrap);
+    std::string a;
+    f.Get("align", a);
+    if (a == "left") align = TextAlign::Left;
+    else if (a == "right") align = TextAlign::Right;
+    else if (!a.empty()) align = TextAlign::Center;
+}
+
+bool Button::Click() {
+    GameObject* t = target.Get();
+    Component* c = t ? t->GetComponentByName(component) : nullptr;
+    const ComponentRegistry::Operation* op = c ? ComponentRegistry::FindOperation(component, method) : nullptr;
+    if (!op) {
+        Log::Error("button \"" + gameObject->name + "\" is not bound (" + component + "." + method + ")");
+        return false;
+    }
+    (*op)(*c);
+    return true;
+}
+
+void Button::Load(FieldReader& f) {
+    f.Get("target", target);
+    f.Get("component", component);
+    f.Get("method", method);
+    f.Get("interactable", interactable);
+}
+
+namespace {
+AudioDevice* Device() {
+    World* w = World::Current();
+    return w && w->Res() ? w->Res()->Audio() : nullptr;
+}
+}  // namespace
+
+void AudioSource::Awake() {
+    if (World* w = World::Current(); w && w->Res() && !clipPath.empty()) clip_ = w->Res()->LoadClip(clipPath);
+    if (playOnAwake) Play();
+}
+
+AudioSource::~AudioSource() {
+    if (AudioDevice* d = Device(); d && voice_) d->Stop(voice_);
+}
+
+void AudioSource::Play() {
+    AudioDevice* d = Device();
+    if (!d || !clip_) return;
+    if (voice_) d->Stop(voice_);
+    voice_ = d->Play(clip_, volume, loop);
+}
+void AudioSource::Pause() { if (AudioDevice* d = Device(); d && voice_) d->Pause(voice_); }
+void AudioSource::UnPause() { if (AudioDevice* d = Device(); d && voice_) d->Resume(voice_); }
+void AudioSource::Stop() {
+    if (AudioDevice* d = Device(); d && voice_) d->Stop(voice_);
+    voice_ = 0;
+}
+void AudioSource::SetVolume(float v) {
+    volume = v;
+    if (AudioDevice* d = Device(); d && voice_) d->SetVolume(voice_, v);
+}
+bool AudioSource::IsPlaying() const {
+    AudioDevice* d = Device();
+    return d && voice_ && d->IsPlaying(voice_);
+}
+
+void AudioSource::Load(FieldReader& f) {
+    f.Get("clip", clipPath);
+    f.Get("volume", volume);
+    f.Get("loop", loop);
+    f.Get("playOnAwake", playOnAwake);
+}
+
+void RegisterEngineComponents() {
+    ComponentRegistry::Register<Camera>("Camera");
+    ComponentRegistry::Register<SpriteRenderer>("SpriteRenderer");
+    ComponentRegistry::Register<BoxHitArea>("BoxHitArea");
+    ComponentRegistry::Register<Canvas>("Canvas");
+    ComponentRegistry::Register<RectTransform>("RectTransform");
+    ComponentRegistry::Register<Image>("Image");
+    ComponentRegistry::Register<Text>("Text");
+    ComponentRegistry::Register<Button>("Button");
+    ComponentRegistry::Register<AudioSource>("AudioSource");
+}
+
+}  // namespace gq

@@ -1,0 +1,88 @@
+#pragma once
+// The user-interface widgets: a canvas covering the screen, rectangles with a layout size,
+// images, texts and buttons. Under a Canvas, positions and sizes are canvas units; the
+// canvas scale factor turns them into screen pixels.
+#include <string>
+
+#include "Component.hpp"
+#include "Math.hpp"
+#include "ObjectRef.hpp"
+#include "Platform.hpp"
+#include "Resources.hpp"
+
+namespace gq {
+
+class Canvas : public Component {
+public:
+    float scaleFactor = 1;  // screen pixels per canvas unit
+    void Load(FieldReader& f) override;
+};
+
+// A rectangle with a layout size. The object's local position is the offset of its pivot
+// from its anchor point in the parent's rectangle.
+class RectTransform : public Component {
+public:
+    Vec2 size;                 // layout size: canvas units under a Canvas, world units elsewhere
+    Vec2 anchor{0.5f, 0.5f};   // where in the parent rectangle the position is measured from, 0..1
+    Vec2 pivot{0.5f, 0.5f};    // which point of this rectangle the position places, 0..1
+    // The rectangle on the screen, in screen pixels (for objects under a Canvas).
+    Rect ScreenRect() const;
+    void Load(FieldReader& f) override;
+};
+
+class Image : public Component {
+public:
+    Sprite sprite;  // empty: a plain rectangle of `color` (transparent colour draws nothing)
+    Color color;
+    void SetSprite(const std::string& path);
+    void Load(FieldReader& f) override;
+};
+
+class Text : public Component {
+public:
+    std::string text;
+    float fontSize = 40;  // canvas units
+    Color color{0, 0, 0, 1};
+    TextAlign align = TextAlign::Center;
+    bool wrap = false;
+    void Load(FieldReader& f) override;
+};
+
+// Calls `method` on the `component` of `target` when a press that began over the button
+// is released over it.
+class Button : public Component {
+public:
+    ObjectRef target;
+    std::string component;
+    std::string method;
+    bool interactable = true;
+    // Calls the bound operation now (what a click does); false when it is not bound.
+    bool Click();
+    void Load(FieldReader& f) override;
+};
+
+class AudioSource : public Component {
+public:
+    std::string clipPath;  // resource path of the clip
+    float volume = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+
+    void Play();  // from the start (a second Play restarts it)
+    void Pause();
+    void UnPause();
+    void Stop();
+    void SetVolume(float v);
+    bool IsPlaying() const;
+    std::uint32_t Voice() const { return voice_; }
+
+    void Awake() override;
+    void Load(FieldReader& f) override;
+    ~AudioSource() override;
+
+private:
+    std::uint32_t clip_ = 0;
+    std::uint32_t voice_ = 0;
+};
+
+}  // namespace gq

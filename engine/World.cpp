@@ -1,0 +1,454 @@
+#include "World.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Camera.hpp"
+#include "ComponentRegistry.hpp"
+#include "Log.hpp"
+#include "Resources.hpp"
+#include "SpriteRenderer.hpp"
+#include "Ui.hpp"
+
+namespace gq {
+namespace {
+World* gCurrent = nullptr;
+constexpr int kMaxIncludeDepth = 16;
+
+Vec3 ReadVec3(const nlohmann::json& j, Vec3 def) {
+    if (!j.is_array() || j.size() < 2) return def;
+    for (const auto& e : j)
+        if (!e.is_number()) return def;
+    return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : def.z};
+}
+}  // namespace
+
+GameObject* ObjectRef::Get() const {
+    if (generation == 0 || !gCurrent) return nullptr;
+    return gCurrent->Resolve(*this);
+}
+
+World::World(Resources* resources) : resources_(resources), previous_(gCurrent) { gCurrent = this; }
+
+World::~World() {
+    ClearAll();
+    gCurrent = previous_;
+}
+
+World* World::Current() { return gCurrent; }
+
+GameObject* World::Resolve(ObjectRef ref) const {
+    if (ref.generation == 0 || ref.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[ref.index];
+    if (s.generation != ref.generation || !s.obj) return nullptr;
+    return s.obj.get();
+}
+
+GameObject* World::NewObject(std::string name, GameObject* parent) {
+    std::uint32_t index;
+    if (!freeSlots_.empty()) {
+        index = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        index = std::uint32_t(slots_.size());
+        slots_.emplace_back();
+    }
+    Slot& s = slots_[index];
+    s.generation += 1;
+    if (s.generation == 0) s.generation = 1;  // wrapped: 0 is reserved for "empty"
+    s.obj = std::make_unique<GameObject>();
+    GameObject* o = s.obj.get();
+    o->world_ = this;
+    o->ref_ = {index, s.generation};
+    o->name = std::move(name);
+    if (parent) {
+        o->parent_ = parent;
+        parent->children_.push_back(o);
+    }
+    order_.push_back(o);
+    return o;
+}
+
+GameObject* World::CreateObject(std::string name, GameObject* parent) {
+    GameObject* o = NewObject(std::move(name), parent);
+    o->awake_ = true;
+    return o;
+}
+
+void World::Wake(GameObject* obj) {
+    obj->awake_ = true;
+    if (obj->pendingDestroy_ || !obj->ActiveInHierarchy()) return;
+    // Index loop: Awake may add components to its own object.
+    for (std::size_t i = 0; i < obj->components_.size(); ++i) {
+        Component* c = obj->components_[i].get();
+        if (!c->awoken_) {
+            c->awoken_ = true;
+            c->Awake();
+        }
+    }
+}
+
+void World::WakeTree(GameObject* obj) {
+    if (!obj->awake_) return;  // still being built: woken when its batch is complete
+    Wake(obj);
+    std::vector<GameObject*> kids = obj->children_;
+    for (GameObject* c : kids)
+        if (c->activeSelf_) WakeTree(c);
+}
+
+void World::Destroy(GameObject* obj) {
+    if (!obj || obj->pendingDestroy_) return;
+    obj->pendingDestroy_ = true;
+    anyPendingDestroy_ = true;
+    for (GameObject* c : obj->children_) Destroy(c);
+}
+
+void World::Free(GameObject* obj) {
+    // Sequences go first: their frames may point at the components.
+    obj->sequences_.clear();
+    obj->components_.clear();
+    Slot& s = slots_[obj->ref_.index];
+    freeSlots_.push_back(obj->ref_.index);
+    s.obj.reset();
+}
+
+void World::ClearAll() {
+    for (GameObject* o : order_) o->sequences_.clear();
+    for (GameObject* o : order_) o->components_.clear();
+    for (GameObject* o : order_) {
+        freeSlots_.push_back(o->ref_.index);
+        slots_[o->ref_.index].obj.reset();
+    }
+    order_.clear();
+    anyPendingDestroy_ = false;
+    pressedButton_ = {};
+}
+
+std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    for (GameObject* o : order_)
+        if (o->tag == tag && !o->pendingDestroy_ && o->ActiveInHierarchy()) out.push_back(o);
+    return out;
+}
+
+GameObject* World::FindByPath(std::string_view path) const {
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (GameObject* o : order_) {
+        if (o->parent_ || o->pendingDestroy_ || o->name != head) continue;
+        if (slash == std::string_view::npos) return o;
+        if (GameObject* c = o->FindChild(path.substr(slash + 1))) return c;
+    }
+    return nullptr;
+}
+
+GameObject* World::Find(std::string_view nameOrPath) const {
+    if (nameOrPath.find('/') != std::string_view::npos) {
+        GameObject* o = FindByPath(nameOrPath);
+        return o && o->ActiveInHierarchy() ? o : nullptr;
+    }
+    for (GameObject* o : order_)
+        if (o->name == nameOrPath && !o->pendingDestroy_ && o->ActiveInHierarchy()) return o;
+    return nullptr;
+}
+
+Camera* World::MainCamera() const {
+    Camera* any = nullptr;
+    for (GameObject* o : order_) {
+        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        if (Camera* c = o->GetComponent<Camera>()) {
+            if (o->tag == "MainCamera") return c;
+            if (!any) any = c;
+        }
+    }
+    return any;
+}
+
+Template World::FindTemplate(std::string_view name) const {
+    for (const Template& t : templates_)
+        if (t.name == name) return t;
+    return {};
+}
+
+// ---------------------------------------------------------------- building from files
+
+void World::BuildList(const nlohmann::json& list, GameObject* parent, const std::string& sceneDir,
+                      std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth) {
+    if (!list.is_array()) return;
+    for (const auto& def : list) {
+        if (def.is_object() && def.contains("include")) {
+            const auto& inc = def["include"];
+            if (!inc.is_string() || depth >= kMaxIncludeDepth) {
+                Log::Error("scene include skipped: not a file name, or included too deeply");
+                continue;
+            }
+            std::string rel = inc.get<std::string>();
+            if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string::npos) {
+                Log::Error("scene include skipped: \"" + rel + "\" is outside the scene folder");
+                continue;
+            }
+            std::ifstream in(sceneDir + "/" + rel);
+            nlohmann::json sub = nlohmann::json::parse(in, nullptr, false);
+            if (!in || sub.is_discarded() || !sub.is_object()) {
+                Log::Error("scene include \"" + rel + "\" could not be read");
+                continue;
+            }
+            BuildList(sub.value("objects", nlohmann::json::array()), parent, sceneDir, pending, created, depth + 1);
+            continue;
+        }
+        Build(def, parent, sceneDir, pending, created, depth);
+    }
+}
+
+GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const std::string& sceneDir,
+                         std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth) {
+    if (!def.is_object()) return nullptr;
+    auto str = [&](const char* k) { return def.contains(k) && def[k].is_string() ? def[k].get<std::string>() : std::string(); };
+    GameObject* o = NewObject(str("name"), parent);
+    created.push_back(o);
+    o->tag = str("tag");
+    if (def.contains("active") && def["active"].is_boolean()) o->activeSelf_ = def["active"].get<bool>();
+    if (def.contains("position")) o->localPosition = ReadVec3(def["position"], {});
+    if (def.contains("rotation")) o->localEulerAngles = ReadVec3(def["rotation"], {});
+    if (def.contains("scale")) o->localScale = ReadVec3(def["scale"], {1, 1, 1});
+    if (def.contains("components") && def["components"].is_array()) {
+        for (const auto& cdef : def["components"]) {
+            std::string type = cdef.is_object() && cdef.contains("type") && cdef["type"].is_string()
+                                   ? cdef["type"].get<std::string>() : std::string();
+            std::unique_ptr<Component> c = ComponentRegistry::Create(type);
+            if (!c) {
+                Log::Error("object \"" + o->name + "\": unknown component type \"" + type + "\"");
+                continue;
+            }
+            Component* raw = c.get();
+            c->gameObject = o;
+            c->typeName_ = ComponentRegistry::NameOf(std::type_index(typeid(*raw)));
+            if (c->typeName_.empty()) c->typeName_ = type;
+            FieldReader reader(cdef, *o, pending, templates_);
+            raw->Load(reader);
+            o->components_.push_back(std::move(c));
+        }
+    }
+    if (def.contains("children")) BuildList(def["children"], o, sceneDir, pending, created, depth);
+    return o;
+}
+
+void World::ResolvePending(std::vector<FieldReader::PendingRef>& pending) {
+    for (auto& p : pending) {
+        GameObject* target = nullptr;
+        if (p.path.rfind("./", 0) == 0) {
+            target = p.root ? p.root->FindChild(p.path.substr(2)) : nullptr;
+            if (!target && p.path == "./") target = p.root;
+        } else {
+            target = FindByPath(p.path);
+        }
+        if (target) *p.target = target->Ref();
+        else Log::Error("reference not found: " + p.where + " -> \"" + p.path + "\"");
+    }
+    pending.clear();
+}
+
+bool World::LoadSceneJson(const nlohmann::json& scene, const std::string& sceneDir) {
+    ClearAll();
+    templates_.clear();
+    if (!scene.is_object()) return false;
+    if (scene.contains("templates") && scene["templates"].is_object()) {
+        for (auto it = scene["templates"].begin(); it != scene["templates"].end(); ++it)
+            templates_.push_back({it.key(), std::make_shared<const nlohmann::json>(it.value())});
+    }
+    std::vector<FieldReader::PendingRef> pending;
+    std::vector<GameObject*> created;
+    BuildList(scene.value("objects", nlohmann::json::array()), nullptr, sceneDir, pending, created, 0);
+    ResolvePending(pending);
+    // Every object of the scene exists and its references are set before anything wakes.
+    for (GameObject* o : created) o->awake_ = true;
+    for (GameObject* o : created) Wake(o);
+    return true;
+}
+
+GameObject* World::Instantiate(const Template& t, GameObject* parent) {
+    if (!t) return nullptr;
+    std::vector<FieldReader::PendingRef> pending;
+    std::vector<GameObject*> created;
+    GameObject* root = Build(*t.definition, parent, resources_ ? resources_->AssetDir() + "/scenes" : ".", pending, created, 0);
+    for (auto& p : pending) p.root = root;
+    ResolvePending(pending);
+    for (GameObject* o : created) o->awake_ = true;
+    for (GameObject* o : created) Wake(o);
+    return root;
+}
+
+void World::SetSceneList(std::vector<std::string> files) { sceneFiles_ = std::move(files); }
+
+void World::LoadScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
+        return;
+    }
+    pendingScene_ = buildIndex;
+}
+
+bool World::LoadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) {
+        Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
+        return false;
+    }
+    const std::string& file = sceneFiles_[std::size_t(buildIndex)];
+    std::ifstream in(file);
+    nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
+    if (!in || scene.is_discarded() || !scene.is_object()) {
+        Log::Error("scene file \"" + file + "\" could not be read");
+        ClearAll();
+        activeScene_ = buildIndex;
+        return false;
+    }
+    std::string dir = file.substr(0, file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/'));
+    activeScene_ = buildIndex;
+    return LoadSceneJson(scene, dir.empty() ? "." : dir);
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::Post(ObjectRef target, std::function<void()> fn) { callbacks_.push_back({target, false, std::move(fn)}); }
+void World::PostGlobal(std::function<void()> fn) { callbacks_.push_back({{}, true, std::move(fn)}); }
+
+void World::RunCallbacks() {
+    // Only what was queued before this step runs now; callbacks queued by callbacks wait a frame.
+    std::size_t n = callbacks_.size();
+    for (std::size_t i = 0; i < n && !callbacks_.empty(); ++i) {
+        Callback cb = std::move(callbacks_.front());
+        callbacks_.pop_front();
+        if (!cb.global) {
+            GameObject* o = Resolve(cb.target);
+            if (!o || o->pendingDestroy_) continue;  // its target is gone: dropped
+        }
+        cb.fn();
+    }
+}
+
+void World::RunStartSteps() {
+    // Objects created by a Start step wait for the next frame's start step.
+    std::size_t n = order_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject* o = order_[i];
+        if (o->pendingDestroy_ || !o->awake_ || !o->ActiveInHierarchy()) continue;
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->awoken_ && !c->started_) {
+                c->started_ = true;
+                c->Start();
+            }
+        }
+    }
+}
+
+void World::HandleButtons() {
+    auto topButtonAt = [&](Vec2 p) -> Button* {
+        Button* top = nullptr;
+        for (GameObject* o : order_) {
+            if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+            Button* b = o->GetComponent<Button>();
+            RectTransform* rt = o->GetComponent<RectTransform>();
+            if (b && rt && b->interactable && rt->ScreenRect().Contains(p)) top = b;  // later objects draw on top
+        }
+        return top;
+    };
+    if (input_.primaryDown) {
+        Button* b = topButtonAt(input_.pointer);
+        pressedButton_ = b ? b->gameObject->Ref() : ObjectRef{};
+    }
+    if (input_.primaryUp) {
+        GameObject* pressed = Resolve(pressedButton_);
+        pressedButton_ = {};
+        if (pressed && !pressed->pendingDestroy_) {
+            Button* b = topButtonAt(input_.pointer);
+            if (b && b->gameObject == pressed) b->Click();
+        }
+    }
+}
+
+void World::RunPointerAndUpdates() {
+    HandleButtons();
+    if (GameObject* over = Raycast(input_.pointer, 1e9f)) {
+        ObjectRef ref = over->Ref();
+        for (std::size_t k = 0; Resolve(ref) && k < over->components_.size(); ++k) {
+            Component* c = over->components_[k].get();
+            if (c->started_) c->OnPointerOver();
+        }
+    }
+    std::size_t n = order_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject* o = order_[i];
+        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        for (std::size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (c->started_) c->Update();
+            if (!o->ActiveInHierarchy()) break;  // deactivated by its own step
+        }
+    }
+}
+
+void World::RunSequences() {
+    std::size_t n = order_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        GameObject* o = order_[i];
+        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        o->ResumeDueSequences();
+    }
+}
+
+void World::EndOfFrame() {
+    if (anyPendingDestroy_) {
+        anyPendingDestroy_ = false;
+        std::vector<GameObject*> dead;
+        for (GameObject* o : order_)
+            if (o->pendingDestroy_) dead.push_back(o);
+        order_.erase(std::remove_if(order_.begin(), order_.end(), [](GameObject* o) { return o->pendingDestroy_; }),
+                     order_.end());
+        for (GameObject* o : dead) {
+            if (o->parent_ && !o->parent_->pendingDestroy_) {
+                auto& sib = o->parent_->children_;
+                sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+            }
+        }
+        for (GameObject* o : dead) o->sequences_.clear();
+        for (GameObject* o : dead) Free(o);
+    }
+    if (pendingScene_ >= 0) {
+        int next = pendingScene_;
+        pendingScene_ = -1;
+        LoadSceneNow(next);
+    }
+}
+
+GameObject* World::Raycast(Vec2 screen, float maxDistance) const {
+    Camera* cam = MainCamera();
+    if (!cam) return nullptr;
+    Vec3 camPos = cam->Position();
+    Vec3 p = cam->ScreenToWorldPoint({screen.x, screen.y, 0});
+    GameObject* best = nullptr;
+    float bestDist = 0;
+    int bestOrder = 0;
+    for (GameObject* o : order_) {
+        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        BoxHitArea* hit = o->GetComponent<BoxHitArea>();
+        if (!hit) continue;
+        Vec3 pos = o->Position();
+        float dist = pos.z - camPos.z;
+        if (dist < 0 || dist > maxDistance) continue;
+        if (!hit->Contains({p.x, p.y, pos.z})) continue;
+        SpriteRenderer* sr = o->GetComponent<SpriteRenderer>();
+        int order = sr ? sr->order : 0;
+        // Nearest first; at the same distance the one drawn on top.
+        if (!best || dist < bestDist || (dist == bestDist && order >= bestOrder)) {
+            best = o;
+            bestDist = dist;
+            bestOrder = order;
+        }
+    }
+    return best;
+}
+
+}  // namespace gq

@@ -1,0 +1,132 @@
+#pragma once
+// The world: every object of the running scene, the scene list, and the steps of a frame.
+// There is one world per running game; it outlives scene loads (loading a scene destroys
+// every object and creates the new scene's).
+//
+// Enumeration order: objects are kept in creation order (a scene file's order, depth
+// first, then objects created at run time). Find by tag, the frame's steps and drawing ties
+// all follow it, so it is the same on every load of a scene.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "FieldReader.hpp"
+#include "GameObject.hpp"
+#include "Input.hpp"
+#include "ObjectRef.hpp"
+
+namespace gq {
+
+class Camera;
+class Resources;
+class RenderDevice;
+
+class World {
+public:
+    explicit World(Resources* resources = nullptr);
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world of the running game (the most recently created one still alive).
+    static World* Current();
+
+    // --- objects ---
+    // A new empty object at the root (or under `parent`); its components wake as they are added.
+    GameObject* CreateObject(std::string name, GameObject* parent = nullptr);
+    // Creates the template's objects under `parent` (root when nullptr), resolves their
+    // references and wakes them. nullptr for an empty template.
+    GameObject* Instantiate(const Template& t, GameObject* parent = nullptr);
+    // Marks the object and its subtree for destruction at the end of the frame.
+    void Destroy(GameObject* obj);
+    GameObject* Resolve(ObjectRef ref) const;
+
+    // Active objects with this tag, in enumeration order.
+    std::vector<GameObject*> FindObjectsWithTag(std::string_view tag) const;
+    // The first active object with this name, or, for "a/b/c", the path from a root object.
+    GameObject* Find(std::string_view nameOrPath) const;
+    // The first object (active or not) at a path of names from the root.
+    GameObject* FindByPath(std::string_view path) const;
+    const std::vector<GameObject*>& Objects() const { return order_; }
+    Camera* MainCamera() const;
+
+    // --- scenes ---
+    // The build list: scene files by build index.
+    void SetSceneList(std::vector<std::string> files);
+    int SceneCount() const { return int(sceneFiles_.size()); }
+    // Asks for a scene; it replaces the running one at the end of this frame.
+    void LoadScene(int buildIndex);
+    int ActiveSceneIndex() const { return activeScene_; }
+    bool HasPendingSceneLoad() const { return pendingScene_ >= 0; }
+    // Loads a scene description now, replacing every object (used at start-up and by tests).
+    bool LoadSceneNow(int buildIndex);
+    bool LoadSceneJson(const nlohmann::json& scene, const std::string& sceneDir = "");
+    const std::vector<Template>& Templates() const { return templates_; }
+    Template FindTemplate(std::string_view name) const;
+
+    // --- services ---
+    Resources* Res() const { return resources_; }
+    const InputState& Input() const { return input_; }
+    void SetInput(const InputState& s) { input_ = s; }
+    // Callbacks from outside the frame (HTTP completions, ad events) run in the frame's
+    // callback step; one whose target object is gone by then is dropped.
+    void Post(ObjectRef target, std::function<void()> fn);
+    void PostGlobal(std::function<void()> fn);
+
+    // --- the frame's steps, run in this order by the runtime ---
+    void RunCallbacks();
+    void RunStartSteps();
+    void RunPointerAndUpdates();
+    void RunSequences();
+    void EndOfFrame();
+    void Draw(RenderDevice& device) const;
+
+    // Ray from the main camera through a screen point: the nearest active object whose hit
+    // area contains it, within maxDistance of the camera along the view.
+    GameObject* Raycast(Vec2 screen, float maxDistance) const;
+
+private:
+    friend class GameObject;
+    friend struct ObjectRef;
+    struct Slot {
+        std::unique_ptr<GameObject> obj;
+        std::uint32_t generation = 0;
+    };
+    GameObject* NewObject(std::string name, GameObject* parent);
+    GameObject* Build(const nlohmann::json& def, GameObject* parent, const std::string& sceneDir,
+                      std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth);
+    void BuildList(const nlohmann::json& list, GameObject* parent, const std::string& sceneDir,
+                   std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth);
+    void ResolvePending(std::vector<FieldReader::PendingRef>& pending);
+    void Wake(GameObject* obj);
+    void WakeTree(GameObject* obj);
+    void ClearAll();
+    void Free(GameObject* obj);
+    void HandleButtons();
+
+    Resources* resources_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
+    std::vector<GameObject*> order_;
+    bool anyPendingDestroy_ = false;
+    std::vector<Template> templates_;
+    std::vector<std::string> sceneFiles_;
+    int activeScene_ = -1;
+    int pendingScene_ = -1;
+    InputState input_;
+    struct Callback {
+        ObjectRef target;
+        bool global;
+        std::function<void()> fn;
+    };
+    std::deque<Callback> callbacks_;
+    ObjectRef pressedButton_;
+    World* previous_ = nullptr;
+};
+
+}  // namespace gq

@@ -53,9 +53,9 @@ bool Exists(const std::string& path) {
 }
 
 // Moves the damaged store and its companion files to "<file>.broken-<unix time>" (plus "-wal" etc.),
-// never over an earlier broken copy. The companions must go too: a fresh store at the same path
-// would otherwise replay the old write-ahead log into itself; named this way they stay with their
-// file, so the broken copy can still be opened and looked into.
+// never over an earlier broken copy. The companions must go too: the write-ahead log may hold the
+// last writes of the damaged store, and SQLite would drop a stale log when the fresh store starts
+// at the same path. Named this way they stay with their file, so the copy can still be opened.
 bool MoveAside(const std::string& file, std::string& aside, std::string& why) {
     std::string base = file + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     aside = base;

@@ -1,1 +1,150 @@
-int main() { return 0; }
+// GlimmerQuest: command line -> settings -> backend -> game.
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "SettingsFile.hpp"
+#include "engine/Http.hpp"
+#include "engine/Log.hpp"
+#include "engine/PrefStore.hpp"
+#include "engine/Resources.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/Time.hpp"
+#include "engine/World.hpp"
+#include "game/GameComponents.hpp"
+#include "game/GameSettings.hpp"
+#include "platform/Backends.hpp"
+
+namespace fs = std::filesystem;
+using namespace gq;
+
+namespace {
+
+std::string ExecutableDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : exe.parent_path().string();
+}
+
+// The per-user data folder the store and the log live in.
+std::string DefaultDataDir() {
+    char* p = SDL_GetPrefPath("GlimmerQuest", "GlimmerQuest");
+    std::string dir = p ? p : "";
+    SDL_free(p);
+    if (!dir.empty() && dir.back() == '/') dir.pop_back();
+    return dir.empty() ? std::string(".") : dir;
+}
+
+bool ApplyPlatform(const std::string& name) {
+    if (name.empty()) Application::platform = RuntimePlatform::LinuxPlayer;
+    else if (name == "android") Application::platform = RuntimePlatform::Android;
+    else if (name == "ios") Application::platform = RuntimePlatform::IPhonePlayer;
+    else if (name == "editor-macos") Application::platform = RuntimePlatform::OSXEditor;
+    else if (name == "linux") Application::platform = RuntimePlatform::LinuxPlayer;
+    else return false;
+    return true;
+}
+
+std::vector<std::string> ReadSceneList(const std::string& assetDir) {
+    std::string file = assetDir + "/scenes/scenes.json";
+    std::ifstream in(file);
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    std::vector<std::string> out;
+    if (in && j.is_object() && j.contains("scenes") && j["scenes"].is_array())
+        for (const auto& s : j["scenes"])
+            if (s.is_string()) out.push_back(assetDir + "/scenes/" + s.get<std::string>());
+    if (out.empty()) Log::Error("no scene list in \"" + file + "\"");
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"GlimmerQuest, a hidden-object game"};
+    std::string configFile, dataDir, platformName, screenshot, assetDir;
+    long frames = -1;
+    bool headless = false;
+    int startScene = 0;
+    cli.add_option("--config", configFile, "Settings file (default: settings.toml among the game's assets)");
+    cli.add_option("--data-dir", dataDir, "Folder for saved progress and the log (default: the per-user data folder)");
+    cli.add_option("--platform", platformName, "Behave as this platform: android, ios, editor-macos, linux");
+    cli.add_flag("--headless", headless, "No window and no sound device; fixed frame time");
+    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame to this file");
+    cli.add_option("--scene", startScene, "Start in this scene (0 the menu, 1..7 the play scenes of themes 0..6)")
+        ->check(CLI::Range(0, 7));
+    cli.add_option("--assets", assetDir, "Folder of the game's assets (default: next to the executable)");
+    CLI11_PARSE(cli, argc, argv);
+
+    if (assetDir.empty()) assetDir = ExecutableDir() + "/assets";
+    if (configFile.empty()) configFile = assetDir + "/settings.toml";
+
+    GameSettings& settings = GameSettings::Current();
+    std::string settingsError;
+    bool settingsRead = ReadSettingsFile(configFile, settings, settingsError);
+    if (!platformName.empty()) settings.platform = platformName;
+
+    if (dataDir.empty()) dataDir = DefaultDataDir();
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    if (!Log::OpenFile(dataDir + "/glimmerquest.log")) Log::Error("cannot write the log file in \"" + dataDir + "\"");
+    if (!settingsRead) Log::Error("settings file \"" + configFile + "\" not read: " + settingsError);
+    if (!ApplyPlatform(settings.platform)) {
+        Log::Error("unknown platform \"" + settings.platform + "\" (android, ios, editor-macos or linux)");
+        return 2;
+    }
+
+    std::unique_ptr<PrefStore> store = PrefStore::Open(dataDir + "/prefs.db");
+    SetPrefs(store.get());
+
+    HttpSettings httpSettings;
+    httpSettings.extraCaFile = settings.caFile;
+    HttpClient http(httpSettings);
+    HttpClient::SetCurrent(&http);
+
+    BackendOptions backend;
+    backend.fontFile = assetDir + "/Fonts/text.ttf";
+    std::unique_ptr<Platform> platform;
+    if (headless) platform = CreateHeadlessPlatform(backend);
+    else platform = CreateDesktopPlatform(backend);
+    if (!platform) return 1;
+
+    RegisterGameComponents();
+    int exitCode = 0;
+    {
+        Resources resources(assetDir, &platform->Renderer(), &platform->Audio());
+        World world(&resources);
+        world.SetSceneList(ReadSceneList(assetDir));
+        Runtime runtime(*platform, world);
+        runtime.SetNetworkPoll([&http] { http.Poll(); });
+        runtime.SetDrawEveryFrame(!headless);
+        world.LoadSceneNow(startScene);
+
+        while (runtime.Frame()) {
+            if (frames > 0 && runtime.Stats().frames >= frames) break;
+        }
+        if (!screenshot.empty()) {
+            if (headless) runtime.DrawNow();
+            if (!platform->Renderer().SaveScreenshot(screenshot)) {
+                Log::Error("screenshot \"" + screenshot + "\" could not be written");
+                exitCode = 1;
+            }
+        }
+        const FrameStats& st = runtime.Stats();
+        char line[200];
+        std::snprintf(line, sizeof line, "frames %lld, simulated %.2f s, mean frame %.3f ms, longest frame %.3f ms",
+                      static_cast<long long>(st.frames), st.simulatedSeconds,
+                      st.frames ? st.totalStepMs / double(st.frames) : 0.0, st.longestStepMs);
+        Log::Info(line);
+    }
+    HttpClient::SetCurrent(nullptr);
+    SetPrefs(nullptr);
+    return exitCode;
+}

@@ -1,0 +1,33 @@
+#include "SettingsFile.hpp"
+
+#include <toml++/toml.h>
+
+namespace gq {
+
+bool ReadSettingsFile(const std::string& file, GameSettings& s, std::string& error) {
+    toml::table t;
+    try {
+        t = toml::parse_file(file);
+    } catch (const toml::parse_error& e) {
+        error = std::string(e.description());
+        if (auto line = e.source().begin.line) error += " (line " + std::to_string(line) + ")";
+        return false;
+    }
+    GameSettings read = s;
+    auto str = [&](toml::node_view<toml::node> n, std::string& out) {
+        if (auto v = n.value<std::string>()) out = *v;
+    };
+    str(t["remote_host"], read.remoteHost);
+    str(t["ca_file"], read.caFile);
+    str(t["platform"], read.platform);
+    str(t["ads"]["banner_id"], read.bannerId);
+    str(t["ads"]["reward_id"], read.rewardId);
+    str(t["ads"]["rewarded_interstitial_id"], read.rewardedInterstitialId);
+    str(t["ads"]["interstitial_id"], read.interstitialId);
+    str(t["ads"]["test_device_id"], read.testDeviceId);
+    str(t["ads"]["keyword_tag"], read.keywordTag);
+    s = read;
+    return true;
+}
+
+}  // namespace gq

@@ -1,0 +1,10 @@
+#include "game/GameSettings.hpp"
+
+namespace gq {
+
+GameSettings& GameSettings::Current() {
+    static GameSettings s;
+    return s;
+}
+
+}  // namespace gq

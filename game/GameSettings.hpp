@@ -1,0 +1,23 @@
+#pragma once
+// The configuration values of the game: read from the settings file at start-up, before
+// anything else runs, and fixed for the rest of the process.
+#include <string>
+
+namespace gq {
+
+struct GameSettings {
+    std::string remoteHost = "config.glimmerquest.invalid";  // host of the remote ad configuration file (HTTPS)
+    std::string caFile;                  // extra CA bundle to trust for HTTPS (tests); system CAs always apply
+    std::string platform;                // platform to behave as: android, ios, editor-macos; empty: the real one
+    std::string bannerId = "test-banner";                          // ad unit of the banner
+    std::string rewardId = "test-rewarded";                        // ad unit of the free-magnifier rewarded ad
+    std::string rewardedInterstitialId = "test-rewarded-interstitial";  // ad unit between levels
+    std::string interstitialId = "test-interstitial";              // ad unit during play
+    std::string testDeviceId = "test-device";                      // device the ad network serves test ads to
+    std::string keywordTag = "game";                               // keyword of the rewarded ad request
+
+    // The settings of the running game (set once by the app or a test host).
+    static GameSettings& Current();
+};
+
+}  // namespace gq

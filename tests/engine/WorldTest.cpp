@@ -1,0 +1,256 @@
+// The engine behaviour the game relies on: lifecycle order, deferred destruction with weak
+// references, stable enumeration, scene changes, references and templates, buttons, rays.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Camera.hpp"
+#include "engine/ComponentRegistry.hpp"
+#include "engine/FieldReader.hpp"
+#include "engine/Log.hpp"
+#include "engine/Runtime.hpp"
+#include "engine/SpriteRenderer.hpp"
+#include "engine/Ui.hpp"
+#include "engine/World.hpp"
+#include "tests/support/FakePlatform.hpp"
+
+namespace gq {
+namespace {
+
+std::vector<std::string>* gEvents = nullptr;
+
+// Writes "<object>.<step>" for every step it gets.
+class Probe : public Component {
+public:
+    ObjectRef other;
+    int value = 0;
+    void Awake() override { Note("awake"); }
+    void Start() override { Note("start"); }
+    void Update() override { Note("update"); }
+    void OnPointerOver() override { Note("over"); }
+    void Poke() { Note("poke"); }
+    void Load(FieldReader& f) override {
+        f.Get("other", other);
+        f.Get("value", value);
+    }
+    void Note(const char* what) {
+        if (gEvents) gEvents->push_back(gameObject->name + "." + what);
+    }
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        RegisterEngineComponents();
+        ComponentRegistry::Register<Probe>("Probe");
+        ComponentRegistry::RegisterOperation<Probe>("Probe", "Poke", &Probe::Poke);
+    }
+    void SetUp() override { gEvents = &events; }
+    void TearDown() override { gEvents = nullptr; }
+
+    void Load(const char* json) { ASSERT_TRUE(world.LoadSceneJson(nlohmann::json::parse(json))); }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) runtime.Frame();
+    }
+    std::vector<std::string> Take() { return std::exchange(events, {}); }
+
+    std::vector<std::string> events;
+    test::FakePlatform platform;
+    World world;
+    Runtime runtime{platform, world};
+};
+
+TEST_F(WorldTest, EveryObjectWakesBeforeAnyStartAndStartsBeforeItsFirstUpdate) {
+    Load(R"({"objects": [
+        {"name": "a", "components": [{"type": "Probe"}]},
+        {"name": "b", "components": [{"type": "Probe"}], "children": [
+            {"name": "c", "components": [{"type": "Probe"}]}]}]})");
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.awake", "b.awake", "c.awake"}));
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.start", "b.start", "c.start", "a.update", "b.update", "c.update"}));
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.update", "b.update", "c.update"}));
+}
+
+TEST_F(WorldTest, InactiveObjectsWakeAndStartOnlyWhenActivated) {
+    Load(R"({"objects": [
+        {"name": "parent", "active": false, "children": [{"name": "kid", "components": [{"type": "Probe"}]}]}]})");
+    Frames(2);
+    EXPECT_TRUE(Take().empty());
+    GameObject* parent = world.FindByPath("parent");
+    parent->SetActive(true);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"kid.awake"}));
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"kid.start", "kid.update"}));
+    parent->SetActive(false);
+    Frames(1);
+    EXPECT_TRUE(Take().empty());
+    parent->SetActive(true);  // woken and started once only
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"kid.update"}));
+}
+
+TEST_F(WorldTest, DestroyTakesEffectAtTheEndOfTheFrameAndReferencesThenReadEmpty) {
+    Load(R"({"objects": [{"name": "box", "tag": "t", "children": [{"name": "lid", "tag": "t"}]}, {"name": "other"}]})");
+    GameObject* box = world.FindByPath("box");
+    ObjectRef boxRef = box->Ref(), lidRef = world.FindByPath("box/lid")->Ref();
+    world.Destroy(box);
+    EXPECT_EQ(boxRef.Get(), box) << "still there until the frame ends";
+    world.EndOfFrame();
+    EXPECT_FALSE(boxRef);
+    EXPECT_FALSE(lidRef) << "children go with their parent";
+    EXPECT_TRUE(world.FindObjectsWithTag("t").empty());
+    // A new object may reuse the slot; the old reference must not see it.
+    GameObject* fresh = world.CreateObject("fresh");
+    EXPECT_FALSE(boxRef);
+    EXPECT_FALSE(lidRef);
+    EXPECT_EQ(fresh->Ref().Get(), fresh);
+}
+
+TEST_F(WorldTest, FindByTagSeesActiveObjectsInFileOrderOnEveryLoad) {
+    const char* scene = R"({"objects": [
+        {"name": "h3", "tag": "hidden_item"},
+        {"name": "group", "children": [{"name": "h1", "tag": "hidden_item"}, {"name": "off", "tag": "hidden_item", "active": false},
+                                       {"name": "h2", "tag": "hidden_item"}]},
+        {"name": "h0", "tag": "hidden_item"}]})";
+    auto names = [&] {
+        std::vector<std::string> n;
+        for (GameObject* o : world.FindObjectsWithTag("hidden_item")) n.push_back(o->name);
+        return n;
+    };
+    Load(scene);
+    std::vector<std::string> first = names();
+    EXPECT_EQ(first, (std::vector<std::string>{"h3", "h1", "h2", "h0"}));
+    Frames(3);
+    Load(scene);
+    EXPECT_EQ(names(), first);
+}
+
+TEST_F(WorldTest, ReferencesResolveAfterTheWholeSceneAndTemplatesCreateLiveObjects) {
+    LogCapture log;
+    Load(R"({
+        "templates": {"Label": {"name": "Label", "tag": "name_panel", "components": [{"type": "Probe", "other": {"ref": "./Number"}}],
+                                "children": [{"name": "Number"}]}},
+        "objects": [
+          {"name": "early", "components": [{"type": "Probe", "other": {"ref": "late/inner"}, "value": 7}]},
+          {"name": "broken", "components": [{"type": "Probe", "other": {"ref": "nowhere"}}]},
+          {"name": "late", "children": [{"name": "inner"}]}]})");
+    auto* early = world.FindByPath("early")->GetComponent<Probe>();
+    EXPECT_EQ(early->other.Get(), world.FindByPath("late/inner"));
+    EXPECT_EQ(early->value, 7);
+    EXPECT_FALSE(world.FindByPath("broken")->GetComponent<Probe>()->other);
+    EXPECT_EQ(log.Lines().size(), 1u);
+
+    GameObject* parent = world.FindByPath("late");
+    GameObject* label = world.Instantiate(world.FindTemplate("Label"), parent);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->Parent(), parent);
+    EXPECT_EQ(label->GetComponent<Probe>()->other.Get(), label->FindChild("Number"));
+    EXPECT_EQ(world.FindObjectsWithTag("name_panel").size(), 1u);
+    EXPECT_EQ(Take().back(), "Label.awake") << "a created object wakes at once";
+    EXPECT_EQ(world.Instantiate(Template{}), nullptr);
+}
+
+TEST_F(WorldTest, SceneChangeHappensAtFrameEndAndCarriesNothingOver) {
+    world.SetSceneList({"", ""});
+    Load(R"({"objects": [{"name": "menu", "components": [{"type": "Probe"}]}]})");
+    ObjectRef old = world.FindByPath("menu")->Ref();
+    int delivered = 0;
+    world.Post(old, [&] { ++delivered; });
+    world.LoadScene(1);  // the file is empty: the new scene is empty
+    EXPECT_TRUE(old) << "the load waits for the end of the frame";
+    {
+        LogCapture log;
+        Frames(1);
+    }
+    EXPECT_EQ(delivered, 1) << "queued before the change, delivered in this frame's callback step";
+    EXPECT_FALSE(old);
+    EXPECT_TRUE(world.Objects().empty());
+    world.Post(old, [&] { ++delivered; });
+    Frames(1);
+    EXPECT_EQ(delivered, 1) << "a callback for a destroyed object is dropped";
+}
+
+TEST_F(WorldTest, ReparentingKeepsTheWorldPosition) {
+    Load(R"({"objects": [
+        {"name": "a", "position": [10, 0, 0], "rotation": [0, 0, 90], "scale": [2, 2, 1], "children": [{"name": "kid", "position": [1, 0, 0]}]},
+        {"name": "group", "position": [-3, 4, 0]}]})");
+    GameObject* kid = world.FindByPath("a/kid");
+    Vec3 p = kid->Position();
+    EXPECT_NEAR(p.x, 10, 1e-5);
+    EXPECT_NEAR(p.y, 2, 1e-5);
+    kid->SetParent(world.FindByPath("group"));
+    EXPECT_NEAR(kid->Position().x, 10, 1e-4);
+    EXPECT_NEAR(kid->Position().y, 2, 1e-4);
+    EXPECT_NEAR(kid->localPosition.x, 13, 1e-4);
+}
+
+TEST_F(WorldTest, ButtonsFireOnReleaseOverThePressedButton) {
+    Load(R"({"objects": [
+        {"name": "ctrl", "components": [{"type": "Probe"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas", "scaleFactor": 2}], "children": [
+          {"name": "btn", "position": [0, 100, 0], "components": [
+             {"type": "RectTransform", "size": [100, 50], "anchor": [0.5, 0]},
+             {"type": "Button", "target": {"ref": "ctrl"}, "component": "Probe", "method": "Poke"}]}]}]})");
+    Rect r = world.FindByPath("Canvas/btn")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_FLOAT_EQ(r.x, 540 - 100);
+    EXPECT_FLOAT_EQ(r.y, 200 - 50);
+    EXPECT_FLOAT_EQ(r.w, 200);
+    auto click = [&](Vec2 down, Vec2 up) {
+        platform.pending = {{InputEvent::Kind::PointerDown, down}};
+        Frames(1);
+        platform.pending = {{InputEvent::Kind::PointerMove, up}, {InputEvent::Kind::PointerUp, up}};
+        Frames(1);
+        int pokes = 0;
+        for (auto& e : Take()) pokes += e == "ctrl.poke";
+        return pokes;
+    };
+    EXPECT_EQ(click({540, 200}, {560, 210}), 1);
+    EXPECT_EQ(click({540, 200}, {900, 900}), 0) << "released elsewhere";
+    EXPECT_EQ(click({900, 900}, {540, 200}), 0) << "pressed elsewhere";
+}
+
+TEST_F(WorldTest, RaysHitTheNearestActiveAreaWithinTheirReach) {
+    Load(R"({"objects": [
+        {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 10}]},
+        {"name": "far", "position": [0, 0, 5], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "near", "position": [0.5, 0, 0], "rotation": [0, 0, 45], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "off", "active": false, "position": [0, 0, -1], "components": [{"type": "BoxHitArea", "size": [2, 2]}]}]})");
+    Camera* cam = world.MainCamera();
+    ASSERT_NE(cam, nullptr);
+    Vec3 centre = cam->WorldToScreenPoint({0, 0, 0});
+    EXPECT_EQ(world.Raycast({centre.x, centre.y}, 100)->name, "near");
+    EXPECT_EQ(world.Raycast({centre.x, centre.y}, 12)->name, "near");
+    EXPECT_EQ(world.Raycast({centre.x, centre.y}, 9), nullptr) << "beyond the reach";
+    // The turned box reaches (0.5 + 1.41, 0) along its diagonal; the far box stops at x = 1.
+    Vec3 edge = cam->WorldToScreenPoint({1.8f, 0, 0});
+    EXPECT_EQ(world.Raycast({edge.x, edge.y}, 100)->name, "near");
+    Vec3 corner = cam->WorldToScreenPoint({-0.9f, 0.9f, 0});
+    EXPECT_EQ(world.Raycast({corner.x, corner.y}, 100)->name, "far");
+
+    platform.pending = {{InputEvent::Kind::PointerMove, {centre.x, centre.y}}};
+    Take();
+    Frames(1);
+    auto ev = Take();
+    EXPECT_NE(std::find(ev.begin(), ev.end(), "near.over"), ev.end());
+    EXPECT_EQ(std::find(ev.begin(), ev.end(), "far.over"), ev.end());
+}
+
+TEST(Camera, ScreenAndWorldPointsRoundTrip) {
+    World world;
+    GameObject* o = world.CreateObject("cam");
+    o->localPosition = {3, -2, -10};
+    Camera* cam = o->AddComponent<Camera>();
+    cam->orthographicSize = 8;
+    Vec3 s = cam->WorldToScreenPoint({3, -2 + 8, 0});
+    EXPECT_FLOAT_EQ(s.x, 540);
+    EXPECT_FLOAT_EQ(s.y, 1920) << "the top of the view is the top of the screen";
+    EXPECT_FLOAT_EQ(s.z, 10);
+    Vec3 w = cam->ScreenToWorldPoint({0, 0, 0});
+    EXPECT_FLOAT_EQ(w.x, 3 - 8 * cam->Aspect());
+    EXPECT_FLOAT_EQ(w.y, -10);
+    EXPECT_FLOAT_EQ(w.z, -10);
+}
+
+}  // namespace
+}  // namespace gq

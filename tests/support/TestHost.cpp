@@ -1,0 +1,99 @@
+#include "TestHost.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Camera.hpp"
+#include "engine/Log.hpp"
+#include "game/GameComponents.hpp"
+
+namespace gq::test {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "gq-test-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    path_ = made ? made : "";
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+}
+
+TestHost::TestHost(const std::string& dataDir) {
+    if (dataDir.empty()) {
+        temp_ = std::make_unique<TempDir>();
+        dataDir_ = temp_->Path();
+    } else {
+        dataDir_ = dataDir;
+    }
+    store_ = PrefStore::Open(dataDir_ + "/prefs.db");
+    SetPrefs(store_.get());
+    std::string assets = GQ_ASSET_DIR;
+    platform_ = HeadlessPlatform::Create(assets + "/Fonts/text.ttf");
+    resources_ = std::make_unique<Resources>(assets, &platform_->Renderer(), &platform_->Audio());
+    RegisterGameComponents();
+    world_ = std::make_unique<World>(resources_.get());
+    runtime_ = std::make_unique<Runtime>(*platform_, *world_);
+    runtime_->SetDrawEveryFrame(false);
+
+    std::vector<std::string> scenes;
+    std::ifstream in(assets + "/scenes/scenes.json");
+    nlohmann::json list = nlohmann::json::parse(in, nullptr, false);
+    if (list.is_object() && list.contains("scenes") && list["scenes"].is_array())
+        for (const auto& s : list["scenes"])
+            if (s.is_string()) scenes.push_back(assets + "/scenes/" + s.get<std::string>());
+    world_->SetSceneList(std::move(scenes));
+}
+
+TestHost::~TestHost() {
+    runtime_.reset();
+    world_.reset();
+    resources_.reset();
+    platform_.reset();
+    SetPrefs(nullptr);
+    store_.reset();
+}
+
+void TestHost::LoadScene(int buildIndex) { world_->LoadSceneNow(buildIndex); }
+
+void TestHost::Step(int frames) {
+    for (int i = 0; i < frames; ++i) runtime_->Frame();
+}
+
+void TestHost::Press(Vec2 s) {
+    platform_->QueueFrame({{InputEvent::Kind::PointerMove, s}, {InputEvent::Kind::PointerDown, s}});
+    Step();
+}
+
+void TestHost::MoveTo(Vec2 s) {
+    platform_->QueueFrame({{InputEvent::Kind::PointerMove, s}});
+    Step();
+}
+
+void TestHost::Release(Vec2 s) {
+    platform_->QueueFrame({{InputEvent::Kind::PointerMove, s}, {InputEvent::Kind::PointerUp, s}});
+    Step();
+}
+
+void TestHost::Tap(Vec2 s) {
+    Press(s);
+    Release(s);
+}
+
+Vec2 TestHost::ScreenOf(const GameObject* obj) const {
+    Camera* cam = world_->MainCamera();
+    if (!cam || !obj) return {};
+    Vec3 p = cam->WorldToScreenPoint(obj->Position());
+    return {p.x, p.y};
+}
+
+bool TestHost::Screenshot(const std::string& file) {
+    runtime_->DrawNow();
+    return platform_->Renderer().SaveScreenshot(file);
+}
+
+}  // namespace gq::test

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
     HttpClient::SetCurrent(&http);
 
     BackendOptions backend;
-    backend.fontFile = assetDir + "/Fonts/text.ttf";
+    backend.fontFile = assetDir + "/Fonts/Comfortaa-Bold.ttf";
     std::unique_ptr<Platform> platform;
     if (headless) platform = CreateHeadlessPlatform(backend);
     else platform = CreateDesktopPlatform(backend);

@@ -33,7 +33,7 @@ TestHost::TestHost(const std::string& dataDir) {
     store_ = PrefStore::Open(dataDir_ + "/prefs.db");
     SetPrefs(store_.get());
     std::string assets = GQ_ASSET_DIR;
-    platform_ = HeadlessPlatform::Create(assets + "/Fonts/text.ttf");
+    platform_ = HeadlessPlatform::Create(assets + "/Fonts/Comfortaa-Bold.ttf");
     resources_ = std::make_unique<Resources>(assets, &platform_->Renderer(), &platform_->Audio());
     RegisterGameComponents();
     world_ = std::make_unique<World>(resources_.get());

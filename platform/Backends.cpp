@@ -1,0 +1,17 @@
+#include "Backends.hpp"
+
+#include "sdl/DesktopPlatform.hpp"
+
+namespace gq {
+
+std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options) {
+    return DesktopPlatform::Create(options.fontFile);
+}
+
+std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options) {
+    return HeadlessPlatform::Create(options.fontFile, options.fixedFrameTime);
+}
+
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice() { return std::make_unique<SdlAudioDevice>(); }
+
+}  // namespace gq

@@ -1,0 +1,26 @@
+#pragma once
+// The backends the app can pick. Nothing here names an SDL type, so the app and the
+// tests stay free of SDL headers.
+#include <memory>
+#include <string>
+
+#include "engine/Platform.hpp"
+#include "platform/headless/HeadlessPlatform.hpp"
+
+namespace gq {
+
+struct BackendOptions {
+    std::string fontFile;                 // TTF used for every text; texts are skipped when it cannot be opened
+    float fixedFrameTime = 1.0f / 60.0f;  // headless only: seconds per frame
+};
+
+// A resizable window showing the 1080 x 1920 screen letterboxed, with sound.
+// nullptr (and an error line) when no window can be opened.
+std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options);
+// No window and no sound device; nullptr (and an error line) only when out of memory.
+std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options);
+// The desktop's sound on its own (SDL2_mixer, falling back to SDL's silent driver), for
+// tools and tests that need real mixer behaviour without a window.
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice();
+
+}  // namespace gq

@@ -1,1 +1,0 @@
-// backend sources go here

@@ -1,0 +1,198 @@
+#include "SdlRenderDevice.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/Log.hpp"
+
+namespace gq {
+namespace {
+
+Uint8 ToByte(float v) {
+    if (!(v > 0)) return 0;  // also NaN
+    if (v >= 1) return 255;
+    return Uint8(v * 255.0f + 0.5f);
+}
+
+constexpr std::size_t kMaxFonts = 16;  // distinct pixel sizes kept open
+
+}  // namespace
+
+SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile)
+    : renderer_(renderer), fontFile_(fontFile) {
+    ttfInit_ = TTF_Init() == 0;
+    if (!ttfInit_) {
+        Log::Error("font: cannot start the font library: " + std::string(SDL_GetError()));
+        return;
+    }
+    // Opening one size up front tells whether the file is a font at all.
+    TTF_Font* probe = fontFile_.empty() ? nullptr : TTF_OpenFont(fontFile_.c_str(), 32);
+    if (!probe) {
+        Log::Error("font: cannot open \"" + fontFile_ + "\"; texts are not drawn");
+        return;
+    }
+    fonts_[32] = probe;
+    fontOk_ = true;
+}
+
+SdlRenderDevice::~SdlRenderDevice() {
+    for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
+    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+    for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+    if (ttfInit_) TTF_Quit();
+}
+
+SDL_FRect SdlRenderDevice::ToSdl(const Rect& r) const {
+    return {r.x, float(kScreenHeight) - (r.y + r.h), r.w, r.h};
+}
+
+TextureInfo SdlRenderDevice::LoadTexture(const std::string& file) {
+    if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) return it->second;
+    // A missing picture is normal for the game, so nothing is logged here.
+    SDL_Surface* surface = IMG_Load(file.c_str());
+    if (!surface) return {};
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+    int w = surface->w, h = surface->h;
+    SDL_FreeSurface(surface);
+    if (!texture) return {};
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    // Sprites are drawn scaled by the camera, so they are filtered.
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    TextureInfo info{nextTextureId_++, w, h};
+    textures_[info.id] = {texture, w, h};
+    texturesByFile_[file] = info;
+    return info;
+}
+
+void SdlRenderDevice::Clear(Color c) {
+    SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
+    SDL_RenderClear(renderer_);
+}
+
+void SdlRenderDevice::DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint) {
+    auto it = textures_.find(tex.id);
+    if (it == textures_.end()) return;
+    SDL_Texture* t = it->second.texture;
+    SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
+    SDL_SetTextureAlphaMod(t, ToByte(tint.a));
+    SDL_FRect d = ToSdl(dest);
+    // The engine turns counter-clockwise with y up; SDL turns clockwise on screen.
+    if (degrees == 0)
+        SDL_RenderCopyF(renderer_, t, nullptr, &d);
+    else
+        SDL_RenderCopyExF(renderer_, t, nullptr, &d, -double(degrees), nullptr, SDL_FLIP_NONE);
+}
+
+void SdlRenderDevice::FillRect(const Rect& dest, Color c) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
+    SDL_FRect d = ToSdl(dest);
+    SDL_RenderFillRectF(renderer_, &d);
+}
+
+TTF_Font* SdlRenderDevice::Font(int pixelSize) {
+    if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
+    // Animated text sizes would otherwise open a font per frame; start over when full.
+    if (fonts_.size() >= kMaxFonts) {
+        for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+        fonts_.clear();
+    }
+    TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), pixelSize);
+    if (f) fonts_[pixelSize] = f;
+    return f;
+}
+
+void SdlRenderDevice::EvictTexts(std::size_t incomingBytes) {
+    while (!textLru_.empty() &&
+           (textLru_.size() >= kMaxCachedTexts || textBytes_ + incomingBytes > kMaxCachedTextBytes)) {
+        CachedText& old = textLru_.back();
+        textBytes_ -= std::size_t(old.tex.width) * std::size_t(old.tex.height) * 4;
+        SDL_DestroyTexture(old.tex.texture);
+        textIndex_.erase(old.key);
+        textLru_.pop_back();
+    }
+}
+
+const SdlRenderDevice::Texture* SdlRenderDevice::TextTexture(const std::string& text, int pixelSize, int wrap,
+                                                               TextAlign align) {
+    bool wrapped = wrap > 0 || text.find('\n') != std::string::npos;
+    TextKey key{text, pixelSize, wrap, wrapped ? int(align) : 0};
+    if (auto it = textIndex_.find(key); it != textIndex_.end()) {
+        textLru_.splice(textLru_.begin(), textLru_, it->second);
+        return &it->second->tex;
+    }
+    TTF_Font* font = Font(pixelSize);
+    if (!font) return nullptr;
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = nullptr;
+    if (wrapped) {
+        TTF_SetFontWrappedAlign(font, align == TextAlign::Center  ? TTF_WRAPPED_ALIGN_CENTER
+                                      : align == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                  : TTF_WRAPPED_ALIGN_LEFT);
+        s = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, Uint32(wrap > 0 ? wrap : 0));
+    } else {
+        s = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    }
+    if (!s) return nullptr;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    Texture tex{t, s->w, s->h};
+    SDL_FreeSurface(s);
+    if (!t) return nullptr;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    std::size_t bytes = std::size_t(tex.width) * std::size_t(tex.height) * 4;
+    EvictTexts(bytes);
+    textLru_.push_front({key, tex});
+    textIndex_[key] = textLru_.begin();
+    textBytes_ += bytes;
+    return &textLru_.front().tex;
+}
+
+void SdlRenderDevice::DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
+                               float wrapWidth) {
+    if (!fontOk_ || text.empty() || !(pixelSize >= 0.5f) || pixelSize > 4096) return;
+    int size = int(std::lround(pixelSize));
+    int wrap = wrapWidth > 0 && wrapWidth < 1e6f ? std::max(1, int(std::lround(wrapWidth))) : 0;
+    const Texture* tex = TextTexture(text, size, wrap, align);
+    if (!tex) return;
+    SDL_FRect top = ToSdl(box);
+    float x = top.x;
+    if (align == TextAlign::Center) x = top.x + (top.w - float(tex->width)) * 0.5f;
+    if (align == TextAlign::Right) x = top.x + top.w - float(tex->width);
+    float y = top.y + (top.h - float(tex->height)) * 0.5f;
+    // Whole pixels keep glyphs crisp.
+    SDL_Rect d{int(std::floor(x + 0.5f)), int(std::floor(y + 0.5f)), tex->width, tex->height};
+    SDL_SetTextureColorMod(tex->texture, ToByte(c.r), ToByte(c.g), ToByte(c.b));
+    SDL_SetTextureAlphaMod(tex->texture, ToByte(c.a));
+    SDL_RenderCopy(renderer_, tex->texture, nullptr, &d);
+}
+
+bool SdlRenderDevice::SaveScreenshot(const std::string& file) {
+    int w = kScreenWidth, h = kScreenHeight;
+    if (SDL_Texture* target = SDL_GetRenderTarget(renderer_))
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    else
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!shot) {
+        Log::Error("screenshot: out of memory");
+        return false;
+    }
+    SDL_Rect all{0, 0, w, h};
+    bool ok = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+    if (ok) {
+        // The frame is opaque whatever the target kept in its alpha channel.
+        for (int row = 0; row < h; ++row) {
+            auto* p = static_cast<Uint8*>(shot->pixels) + std::size_t(row) * std::size_t(shot->pitch);
+            for (int col = 0; col < w; ++col) p[col * 4 + 3] = 255;
+        }
+        ok = IMG_SavePNG(shot, file.c_str()) == 0;
+    }
+    if (!ok) Log::Error("screenshot: cannot write \"" + file + "\": " + std::string(SDL_GetError()));
+    SDL_FreeSurface(shot);
+    return ok;
+}
+
+}  // namespace gq

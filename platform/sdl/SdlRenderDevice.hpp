@@ -1,0 +1,79 @@
+#pragma once
+// Drawing over an SDL_Renderer, shared by the desktop window and the headless backend.
+// The renderer's current target is the 1080 x 1920 frame; engine coordinates (y up) are
+// flipped here and nowhere else.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "engine/Platform.hpp"
+
+namespace gq {
+
+class SdlRenderDevice final : public RenderDevice {
+public:
+    // `renderer` must stay alive longer than this device; its current target is the frame.
+    // `fontFile` is the TTF every text is drawn with; when it cannot be opened one error
+    // line is logged and texts are skipped.
+    SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile);
+    ~SdlRenderDevice() override;
+    SdlRenderDevice(const SdlRenderDevice&) = delete;
+    SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
+
+    // The same file loaded twice gives the same texture: nothing is ever unloaded, so
+    // scenes that reload their pictures do not pile up copies.
+    TextureInfo LoadTexture(const std::string& file) override;
+    void Clear(Color c) override;
+    void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint) override;
+    void FillRect(const Rect& dest, Color c) override;
+    // The text block is placed horizontally by `align` and centred vertically in `box`;
+    // wrapped lines are aligned the same way inside the block. A '\n' always breaks a line.
+    void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
+                  float wrapWidth) override;
+    // Reads the frame target as it stands, which is the last finished frame anywhere
+    // between Present and the next frame's first drawing call.
+    bool SaveScreenshot(const std::string& file) override;
+
+    // Text textures kept for reuse (tests look at the bound).
+    std::size_t CachedTextCount() const { return textLru_.size(); }
+    static constexpr std::size_t kMaxCachedTexts = 256;            // entries
+    static constexpr std::size_t kMaxCachedTextBytes = 64u << 20;  // bytes of pixels
+
+private:
+    struct Texture {
+        SDL_Texture* texture = nullptr;
+        int width = 0, height = 0;
+    };
+    // Text is rendered white once and tinted when drawn, so a fading label reuses one texture.
+    using TextKey = std::tuple<std::string, int, int, int>;  // text, pixel size, wrap width, wrapped alignment
+    struct CachedText {
+        TextKey key;
+        Texture tex;
+    };
+
+    TTF_Font* Font(int pixelSize);
+    const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);
+    void EvictTexts(std::size_t incomingBytes);
+    SDL_FRect ToSdl(const Rect& r) const;
+
+    SDL_Renderer* renderer_;
+    std::string fontFile_;
+    bool fontOk_ = false;
+    bool ttfInit_ = false;
+    std::map<int, TTF_Font*> fonts_;  // by pixel size
+    std::unordered_map<std::uint32_t, Texture> textures_;
+    std::unordered_map<std::string, TextureInfo> texturesByFile_;
+    std::uint32_t nextTextureId_ = 1;
+    std::list<CachedText> textLru_;  // most recently drawn first
+    std::map<TextKey, std::list<CachedText>::iterator> textIndex_;
+    std::size_t textBytes_ = 0;
+};
+
+}  // namespace gq

@@ -1,0 +1,477 @@
+// The headless backend draws the way the desktop does (same SDL drawing code), so these
+// checks of its screenshots cover the drawing contract: y up, tint, rotation, text.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/Log.hpp"
+#include "platform/Backends.hpp"
+#include "platform/headless/PngRead.hpp"
+
+namespace gq {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+struct Rgb {
+    int r = 0, g = 0, b = 0;
+};
+
+// One temporary folder per test, gone afterwards.
+class Scratch {
+public:
+    Scratch() {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("gq_platform_" + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fs::create_directories(dir_);
+    }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+
+private:
+    fs::path dir_;
+};
+
+// A mono 16-bit WAV of silence.
+void WriteWav(const std::string& file, int samples = 800) {
+    std::ofstream out(file, std::ios::binary);
+    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    std::uint32_t data = std::uint32_t(samples) * 2;
+    out.write("RIFF", 4), u32(36 + data), out.write("WAVEfmt ", 8), u32(16), u16(1), u16(1), u32(8000), u32(16000),
+        u16(2), u16(16), out.write("data", 4), u32(data);
+    std::vector<char> zeros(data, 0);
+    out.write(zeros.data(), std::streamsize(zeros.size()));
+}
+
+void WriteText(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+class HeadlessDraw : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists(kFont)) GTEST_SKIP() << "needs the DejaVu font (fonts-dejavu-core)";
+        platform_ = CreateHeadlessPlatform({kFont});
+        ASSERT_TRUE(platform_);
+    }
+    RenderDevice& R() { return platform_->Renderer(); }
+
+    // Presents the frame, saves it and reads it back.
+    void Shoot() {
+        platform_->Present();
+        std::string file = scratch_.File("shot" + std::to_string(shots_++) + ".png");
+        ASSERT_TRUE(R().SaveScreenshot(file));
+        ASSERT_TRUE(ReadPng(file, w_, h_, px_));
+        ASSERT_EQ(w_, kScreenWidth);
+        ASSERT_EQ(h_, kScreenHeight);
+    }
+    // x, y in screen pixels with y up, as the engine draws.
+    Rgb At(int x, int y) const {
+        std::uint32_t p = px_[std::size_t(kScreenHeight - 1 - y) * std::size_t(w_) + std::size_t(x)];
+        return {int(p >> 24), int((p >> 16) & 0xFF), int((p >> 8) & 0xFF)};
+    }
+    // The columns and rows (y up) where any pixel differs from black inside a band of rows.
+    struct Ink {
+        int minX = 1 << 30, maxX = -1, minY = 1 << 30, maxY = -1;
+        bool Any() const { return maxX >= 0; }
+    };
+    Ink InkIn(int y0, int y1) const {
+        Ink ink;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < kScreenWidth; ++x) {
+                Rgb c = At(x, y);
+                if (c.r + c.g + c.b > 60) {
+                    ink.minX = std::min(ink.minX, x), ink.maxX = std::max(ink.maxX, x);
+                    ink.minY = std::min(ink.minY, y), ink.maxY = std::max(ink.maxY, y);
+                }
+            }
+        return ink;
+    }
+    // A picture made through the renderer itself: the frame as drawn so far.
+    TextureInfo TextureOfFrame(const std::string& name) {
+        platform_->Present();
+        std::string file = scratch_.File(name);
+        EXPECT_TRUE(R().SaveScreenshot(file));
+        return R().LoadTexture(file);
+    }
+
+    Scratch scratch_;
+    std::unique_ptr<HeadlessPlatform> platform_;
+    int shots_ = 0;
+    int w_ = 0, h_ = 0;
+    std::vector<std::uint32_t> px_;
+};
+
+void ExpectNear(Rgb got, Rgb want, const char* where) {
+    EXPECT_NEAR(got.r, want.r, 2) << where;
+    EXPECT_NEAR(got.g, want.g, 2) << where;
+    EXPECT_NEAR(got.b, want.b, 2) << where;
+}
+
+TEST_F(HeadlessDraw, RectAtTheBottomOfTheScreenLandsAtTheBottomOfThePicture) {
+    R().Clear({0, 0, 0, 1});
+    R().FillRect({0, 0, kScreenWidth, 100}, {1, 0, 0, 1});
+    R().FillRect({0, kScreenHeight - 10, 10, 10}, {0, 0, 1, 1});  // top-left corner
+    Shoot();
+    ExpectNear(At(540, 0), {255, 0, 0}, "bottom row");
+    ExpectNear(At(540, 99), {255, 0, 0}, "top row of the rect");
+    ExpectNear(At(540, 100), {0, 0, 0}, "just above");
+    ExpectNear(At(5, kScreenHeight - 5), {0, 0, 255}, "top-left");
+    // And in the file's own rows: the first row is the top of the screen.
+    EXPECT_EQ(px_[std::size_t(kScreenHeight - 1) * kScreenWidth + 540], 0xFF0000FFu);
+    EXPECT_EQ(px_[5], 0x0000FFFFu);
+}
+
+TEST_F(HeadlessDraw, FillRectBlendsByAlpha) {
+    R().Clear({0, 0, 0, 1});
+    R().FillRect({0, 0, 500, 500}, {1, 1, 1, 0.5f});
+    R().FillRect({0, 0, 250, 250}, {1, 1, 1, 0.5f});  // twice: three quarters
+    Shoot();
+    ExpectNear(At(400, 400), {128, 128, 128}, "once");
+    ExpectNear(At(100, 100), {191, 191, 191}, "twice");
+    ExpectNear(At(700, 700), {0, 0, 0}, "outside");
+}
+
+TEST_F(HeadlessDraw, TintMultipliesColourAndAlpha) {
+    R().Clear({1, 1, 1, 1});
+    TextureInfo white = TextureOfFrame("white.png");
+    ASSERT_TRUE(white);
+    EXPECT_EQ(white.width, kScreenWidth);
+    EXPECT_EQ(white.height, kScreenHeight);
+    struct Case {
+        Color tint;
+        Rgb want;
+    };
+    const Case cases[] = {
+        {{1, 1, 1, 1}, {255, 255, 255}},  {{1, 1, 1, 0.5f}, {128, 128, 128}}, {{1, 0, 0, 1}, {255, 0, 0}},
+        {{0.5f, 1, 0, 1}, {128, 255, 0}}, {{0, 0, 1, 0.5f}, {0, 0, 128}},     {{1, 1, 1, 0}, {0, 0, 0}},
+    };
+    R().Clear({0, 0, 0, 1});
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        R().DrawTexture(white, {float(i * 100), 0, 100, 100}, 0, cases[i].tint);
+    Shoot();
+    for (int i = 0; i < int(std::size(cases)); ++i) ExpectNear(At(i * 100 + 50, 50), cases[i].want, "tint case");
+}
+
+TEST_F(HeadlessDraw, RotationIsCounterClockwiseAboutTheCentre) {
+    // A picture with red below and blue above.
+    R().Clear({0, 0, 1, 1});
+    R().FillRect({0, 0, kScreenWidth, kScreenHeight / 2}, {1, 0, 0, 1});
+    TextureInfo halves = TextureOfFrame("halves.png");
+    ASSERT_TRUE(halves);
+    struct Case {
+        float degrees;
+        Rgb left, right, below, above;
+    };
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    const Case cases[] = {
+        {0, {}, {}, red, blue},
+        {90, blue, red, {}, {}},   // the top turns to the left
+        {-90, red, blue, {}, {}},  // and clockwise to the right
+        {180, {}, {}, blue, red},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        R().Clear({0, 0, 0, 1});
+        R().DrawTexture(halves, {340, 760, 400, 400}, c.degrees, {1, 1, 1, 1});  // centre 540, 960
+        Shoot();
+        if (c.degrees == 0 || c.degrees == 180) {
+            ExpectNear(At(540, 860), c.below, "below");
+            ExpectNear(At(540, 1060), c.above, "above");
+        } else {
+            ExpectNear(At(440, 960), c.left, "left");
+            ExpectNear(At(640, 960), c.right, "right");
+        }
+        ExpectNear(At(300, 960), {0, 0, 0}, "outside the square");
+    }
+}
+
+TEST_F(HeadlessDraw, MissingOrBrokenPicturesAreEmptyAndSilent) {
+    WriteText(scratch_.File("notes.png"), "not a picture");
+    LogCapture log;
+    EXPECT_FALSE(R().LoadTexture(scratch_.File("absent.png")));
+    EXPECT_FALSE(R().LoadTexture(scratch_.File("notes.png")));
+    EXPECT_FALSE(R().LoadTexture(""));
+    EXPECT_TRUE(log.Lines().empty());
+    R().Clear({0, 0, 0, 1});
+    R().DrawTexture({}, {0, 0, 100, 100}, 0, {1, 1, 1, 1});
+    R().DrawTexture({12345, 10, 10}, {0, 0, 100, 100}, 0, {1, 1, 1, 1});
+    Shoot();
+    ExpectNear(At(50, 50), {0, 0, 0}, "nothing drawn");
+}
+
+TEST_F(HeadlessDraw, SameFileGivesTheSameTexture) {
+    R().Clear({1, 1, 1, 1});
+    TextureInfo a = TextureOfFrame("a.png");
+    TextureInfo b = R().LoadTexture(scratch_.File("a.png"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a.id, b.id);
+    R().Clear({1, 1, 1, 1});
+    TextureInfo c = TextureOfFrame("c.png");
+    EXPECT_NE(c.id, a.id);
+}
+
+TEST_F(HeadlessDraw, ScreenshotToAnUnwritablePlaceFails) {
+    LogCapture log;
+    EXPECT_FALSE(R().SaveScreenshot(scratch_.File("no/such/folder/shot.png")));
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST_F(HeadlessDraw, TextIsAlignedInItsBoxAndTinted) {
+    const Rect box{100, 1000, 800, 200};
+    struct Case {
+        TextAlign align;
+        int leftAtMost, rightAtLeast;  // where the ink must reach
+    };
+    for (Case c : {Case{TextAlign::Left, 110, -1}, Case{TextAlign::Right, 100000, 890}}) {
+        R().Clear({0, 0, 0, 1});
+        R().DrawText("Lantern", 80, box, c.align, {1, 0, 0, 1}, 0);
+        Shoot();
+        Ink ink = InkIn(0, kScreenHeight);
+        ASSERT_TRUE(ink.Any());
+        EXPECT_LE(ink.minX, c.leftAtMost);
+        EXPECT_GE(ink.maxX, c.rightAtLeast);
+        EXPECT_GE(ink.minX, 100);
+        EXPECT_LE(ink.maxX, 900);
+        // Centred vertically: the glyphs sit around the box's middle row.
+        EXPECT_LT(ink.minY, 1100);
+        EXPECT_GT(ink.maxY, 1100);
+        EXPECT_GE(ink.minY, 1000);
+        EXPECT_LE(ink.maxY, 1200);
+    }
+    Rgb c = At(0, 0);
+    for (int y = 1000; y < 1200; ++y)
+        for (int x = 100; x < 900; ++x)
+            if (At(x, y).r > c.r) c = At(x, y);
+    EXPECT_GT(c.r, 200);
+    EXPECT_EQ(c.g, 0);
+    EXPECT_EQ(c.b, 0);
+}
+
+TEST_F(HeadlessDraw, WrappedTextStaysInsideTheWrapWidth) {
+    R().Clear({0, 0, 0, 1});
+    R().DrawText("many small words that cannot fit on one line of this width", 48, {0, 500, 400, 900},
+                 TextAlign::Center, {1, 1, 1, 1}, 400);
+    Shoot();
+    Ink ink = InkIn(0, kScreenHeight);
+    ASSERT_TRUE(ink.Any());
+    EXPECT_LE(ink.maxX, 400);
+    EXPECT_GT(ink.maxY - ink.minY, 3 * 48);  // several lines
+}
+
+TEST_F(HeadlessDraw, TextStillDrawsAfterTheCacheHasTurnedOver) {
+    R().Clear({0, 0, 0, 1});
+    for (int i = 0; i < 400; ++i) R().DrawText("n" + std::to_string(i), 20, {0, 0, 100, 50}, TextAlign::Left, {1, 1, 1, 1}, 0);
+    R().Clear({0, 0, 0, 1});
+    R().DrawText("n0", 20, {0, 1000, 200, 50}, TextAlign::Left, {1, 1, 1, 1}, 0);
+    R().DrawText("n399", 20, {0, 1500, 200, 50}, TextAlign::Left, {1, 1, 1, 1}, 0);
+    Shoot();
+    EXPECT_TRUE(InkIn(1000, 1050).Any());
+    EXPECT_TRUE(InkIn(1500, 1550).Any());
+}
+
+TEST(HeadlessPlatform, MissingFontLogsOneErrorAndDrawsNoText) {
+    Scratch scratch;
+    LogCapture log;
+    auto p = CreateHeadlessPlatform({scratch.File("absent.ttf")});
+    ASSERT_TRUE(p);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_TRUE(log.Lines()[0].error);
+    p->Renderer().Clear({0, 0, 0, 1});
+    p->Renderer().DrawText("Lantern", 80, {0, 0, 1080, 1920}, TextAlign::Center, {1, 1, 1, 1}, 0);
+    p->Present();
+    ASSERT_TRUE(p->Renderer().SaveScreenshot(scratch.File("shot.png")));
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    ASSERT_TRUE(ReadPng(scratch.File("shot.png"), w, h, px));
+    for (std::uint32_t v : px) ASSERT_EQ(v, 0x000000FFu);
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST(HeadlessPlatform, PlatformsMadeOneAfterAnotherEachDraw) {
+    Scratch scratch;
+    for (int i = 0; i < 3; ++i) {
+        auto p = CreateHeadlessPlatform({kFont});
+        ASSERT_TRUE(p);
+        auto other = CreateHeadlessPlatform({kFont});  // and two alive at once
+        ASSERT_TRUE(other);
+        p->Renderer().Clear({0, 1, 0, 1});
+        other->Renderer().Clear({1, 0, 0, 1});
+        p->Present();
+        std::string file = scratch.File("shot" + std::to_string(i) + ".png");
+        ASSERT_TRUE(p->Renderer().SaveScreenshot(file));
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        ASSERT_TRUE(ReadPng(file, w, h, px));
+        EXPECT_EQ(px[0], 0x00FF00FFu);
+    }
+}
+
+TEST(HeadlessPlatform, FrameTimeIsTheFixedStep) {
+    auto p = CreateHeadlessPlatform({kFont});
+    ASSERT_TRUE(p);
+    EXPECT_FLOAT_EQ(p->FrameTime(), 1.0f / 60.0f);
+    p->Present();
+    EXPECT_FLOAT_EQ(p->FrameTime(), 1.0f / 60.0f);
+    p->SetFrameTime(0.5f);
+    EXPECT_FLOAT_EQ(p->FrameTime(), 0.5f);
+    auto slow = CreateHeadlessPlatform({kFont, 0.25f});
+    EXPECT_FLOAT_EQ(slow->FrameTime(), 0.25f);
+}
+
+InputEvent Ev(InputEvent::Kind kind, Vec2 p = {}, int finger = 0) {
+    InputEvent e;
+    e.kind = kind;
+    e.position = p;
+    e.fingerId = finger;
+    return e;
+}
+
+TEST(HeadlessPlatform, QueuedInputArrivesAtTheNextPoll) {
+    using K = InputEvent::Kind;
+    auto p = CreateHeadlessPlatform({kFont});
+    ASSERT_TRUE(p);
+    InputAccumulator in;
+    const InputState& s = in.State();
+
+    p->Queue(Ev(K::PointerDown, {100, 200}));
+    EXPECT_FALSE(s.primaryHeld);  // nothing before the poll
+    p->PollInput(in);
+    EXPECT_TRUE(s.primaryDown);
+    EXPECT_TRUE(s.primaryHeld);
+    EXPECT_EQ(s.pointer, (Vec2{100, 200}));
+
+    p->PollInput(in);  // nothing queued: still held, no longer "down this frame"
+    EXPECT_FALSE(s.primaryDown);
+    EXPECT_TRUE(s.primaryHeld);
+
+    p->QueueFrame({Ev(K::PointerMove, {150, 260})});
+    p->QueueFrame({Ev(K::PointerUp, {150, 260})});
+    EXPECT_EQ(p->PendingFrames(), 2);
+    p->PollInput(in);
+    EXPECT_TRUE(s.primaryHeld);
+    ASSERT_EQ(s.touches.size(), 1u);
+    EXPECT_EQ(s.touches[0].delta, (Vec2{50, 60}));
+    p->PollInput(in);
+    EXPECT_TRUE(s.primaryUp);
+    EXPECT_FALSE(s.primaryHeld);
+    EXPECT_EQ(p->PendingFrames(), 0);
+}
+
+TEST(HeadlessPlatform, QueueJoinsTheNextBatchEvenWithLaterFramesWaiting) {
+    using K = InputEvent::Kind;
+    auto p = CreateHeadlessPlatform({kFont});
+    ASSERT_TRUE(p);
+    InputAccumulator in;
+    p->QueueFrame({Ev(K::FingerDown, {10, 10}, 3)});
+    p->QueueFrame({Ev(K::FingerUp, {10, 10}, 3)});
+    InputEvent wheel = Ev(K::Wheel);
+    wheel.wheel = 2;
+    p->Queue(wheel);
+    p->Queue(Ev(K::Quit));
+    p->PollInput(in);
+    EXPECT_TRUE(in.State().primaryDown);
+    EXPECT_FLOAT_EQ(in.State().wheel, 2);
+    EXPECT_TRUE(in.State().quit);
+    p->PollInput(in);
+    EXPECT_TRUE(in.State().primaryUp);
+    EXPECT_FLOAT_EQ(in.State().wheel, 0);
+    EXPECT_FALSE(in.State().quit);
+}
+
+TEST(HeadlessAudio, RecordsPlaysAndVoiceState) {
+    Scratch scratch;
+    WriteWav(scratch.File("find.wav"));
+    WriteText(scratch.File("notes.wav"), "not a sound");
+    auto p = CreateHeadlessPlatform({kFont});
+    ASSERT_TRUE(p);
+    AudioDevice& audio = p->Audio();
+    NullAudioDevice& null = p->NullAudio();
+
+    EXPECT_EQ(audio.LoadClip(scratch.File("absent.wav")), 0u);
+    EXPECT_EQ(audio.LoadClip(scratch.File("notes.wav")), 0u);
+    EXPECT_EQ(audio.Play(0, 1, false), 0u);
+    std::uint32_t clip = audio.LoadClip(scratch.File("find.wav"));
+    ASSERT_NE(clip, 0u);
+    EXPECT_EQ(audio.LoadClip(scratch.File("find.wav")), clip);
+
+    std::uint32_t a = audio.Play(clip, 0.5f, false);
+    std::uint32_t b = audio.Play(clip, 1, true);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, a);
+    EXPECT_EQ(null.PlayCount(scratch.File("find.wav")), 2);
+    EXPECT_EQ(null.PlayCount(scratch.File("absent.wav")), 0);
+    ASSERT_TRUE(null.Voice(b));
+    EXPECT_TRUE(null.Voice(b)->loop);
+    EXPECT_FLOAT_EQ(null.Voice(a)->volume, 0.5f);
+
+    audio.Pause(b);
+    EXPECT_FALSE(audio.IsPlaying(b));
+    EXPECT_TRUE(null.Voice(b)->paused);
+    audio.Resume(b);
+    EXPECT_TRUE(audio.IsPlaying(b));
+    audio.SetVolume(b, 0);
+    EXPECT_FLOAT_EQ(null.Voice(b)->volume, 0);
+
+    audio.Stop(a);
+    EXPECT_FALSE(audio.IsPlaying(a));
+    EXPECT_EQ(null.Voice(a), nullptr);
+    audio.Resume(a);  // a spent id does nothing
+    EXPECT_FALSE(audio.IsPlaying(a));
+    EXPECT_TRUE(audio.IsPlaying(b));
+    EXPECT_EQ(null.ActiveVoices(), 1);
+}
+
+// The mixer on SDL's silent driver: the same voice rules as the desktop.
+TEST(PlatformSdlAudio, StaleVoicesDoNothing) {
+    Scratch scratch;
+    WriteWav(scratch.File("loop.wav"));
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<AudioDevice> audio = CreateSdlAudioDevice();
+    EXPECT_EQ(audio->LoadClip(scratch.File("absent.wav")), 0u);
+    std::uint32_t clip = audio->LoadClip(scratch.File("loop.wav"));
+    ASSERT_NE(clip, 0u);
+    EXPECT_EQ(audio->LoadClip(scratch.File("loop.wav")), clip);
+
+    std::uint32_t first = audio->Play(clip, 1, true);
+    ASSERT_NE(first, 0u);
+    EXPECT_TRUE(audio->IsPlaying(first));
+    audio->Pause(first);
+    EXPECT_FALSE(audio->IsPlaying(first));
+    audio->Resume(first);
+    EXPECT_TRUE(audio->IsPlaying(first));
+    audio->Stop(first);
+    EXPECT_FALSE(audio->IsPlaying(first));
+
+    // The next sound may take the same channel; the old id must not reach it.
+    std::uint32_t second = audio->Play(clip, 1, true);
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    audio->Stop(first);
+    audio->Pause(first);
+    EXPECT_FALSE(audio->IsPlaying(first));
+    EXPECT_TRUE(audio->IsPlaying(second));
+
+    // More voices than the mixer starts with.
+    std::vector<std::uint32_t> voices;
+    for (int i = 0; i < 40; ++i) voices.push_back(audio->Play(clip, 0.1f, true));
+    for (std::uint32_t v : voices) EXPECT_TRUE(audio->IsPlaying(v));
+    EXPECT_TRUE(audio->IsPlaying(second));
+}
+
+}  // namespace
+}  // namespace gq

@@ -109,6 +109,8 @@ AudioSource::~AudioSource() {
 
 void AudioSource::Play() {
     AudioDevice* d = Device();
+    if (!clip_ && !clipPath.empty())  // a clip set in code after the source woke
+        if (World* w = World::Current(); w && w->Res()) clip_ = w->Res()->LoadClip(clipPath);
     if (!d || !clip_) return;
     if (voice_) d->Stop(voice_);
     voice_ = d->Play(clip_, volume, loop);

@@ -18,7 +18,8 @@ static_assert(CURL_ERROR_SIZE <= 256, "HttpRequest::errorText_ must hold a whole
 struct HttpClientCore {
     CURLM* multi = nullptr;
     HttpSettings settings;
-    std::string caBundle;  // system roots plus the extra CA file; empty = transport defaults
+    std::string caFile;    // the extra CA file, used beside the system's hashed root folder
+    std::string caBundle;  // system root bundle plus the extra CA file, when there is no such folder
     // Transfers in flight. Weak on purpose: a request's owner decides its lifetime, and a
     // request removes itself from here before it dies.
     std::unordered_map<CURL*, std::weak_ptr<HttpRequest>> active;
@@ -34,17 +35,19 @@ std::string ReadWholeFile(const char* path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The transport's own root bundle, so an extra CA adds trust instead of replacing it.
-std::string SystemCaBundle() {
-    std::string bundle;
-#if LIBCURL_VERSION_NUM >= 0x075400  // CURLINFO_CAINFO appeared in 7.84
+// The transport's built-in root locations (a bundle file and a hashed folder); empty when unknown.
+std::string DefaultCaLocation(bool folder) {
+    std::string location;
+#if LIBCURL_VERSION_NUM >= 0x075400  // CURLINFO_CAINFO and CURLINFO_CAPATH appeared in 7.84
     if (CURL* probe = curl_easy_init()) {
         char* path = nullptr;
-        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) bundle = ReadWholeFile(path);
+        if (curl_easy_getinfo(probe, folder ? CURLINFO_CAPATH : CURLINFO_CAINFO, &path) == CURLE_OK && path) {
+            location = path;
+        }
         curl_easy_cleanup(probe);
     }
 #endif
-    return bundle;
+    return location;
 }
 
 // Header names are tokens and no part of a header may break the request's framing.
@@ -86,11 +89,17 @@ HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClien
     if (!globalReady) Log::Error("HTTP: the transport library failed to start");
     core_->multi = curl_multi_init();
     if (!settings.extraCaFile.empty()) {
-        std::string extra = ReadWholeFile(settings.extraCaFile.c_str());
+        const std::string extra = ReadWholeFile(settings.extraCaFile.c_str());
         if (extra.empty()) {
             Log::Error("HTTP: cannot read the CA file " + settings.extraCaFile);
+        } else if (!DefaultCaLocation(true).empty()) {
+            // Naming a CA file replaces only the default bundle; the system roots stay
+            // reachable through the folder, which is read lazily and so costs nothing.
+            core_->caFile = settings.extraCaFile;
         } else {
-            core_->caBundle = SystemCaBundle();
+            // Without a root folder, an extra file would replace the system's trust:
+            // hand over both as one bundle instead (parsed anew for every connection).
+            core_->caBundle = ReadWholeFile(DefaultCaLocation(false).c_str());
             core_->caBundle += '\n';
             core_->caBundle += extra;
         }
@@ -201,7 +210,9 @@ void HttpRequest::Send() {
     set(CURLOPT_MAXREDIRS, 3L);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!core->caBundle.empty()) {
+    if (!core->caFile.empty()) {
+        set(CURLOPT_CAINFO, core->caFile.c_str());
+    } else if (!core->caBundle.empty()) {
         curl_blob blob{core->caBundle.data(), core->caBundle.size(), CURL_BLOB_COPY};
         set(CURLOPT_CAINFO_BLOB, &blob);
     }

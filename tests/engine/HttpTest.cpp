@@ -164,7 +164,7 @@ TEST_F(HttpTest, FailuresAreDoneWithoutABody) {
         request->Send();
         ASSERT_TRUE(PollUntilDone(client, *request));
         EXPECT_FALSE(request->Succeeded()) << "status " << request->Status();
-        EXPECT_EQ(request->Body(), "");
+        EXPECT_TRUE(request->Body().empty()) << request->Body().size() << " bytes kept";
         EXPECT_NE(request->Error(), "");
         if (!c.replied) {
             EXPECT_EQ(request->Status(), 0);

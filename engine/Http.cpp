@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <unordered_map>

@@ -236,6 +236,31 @@ TEST_F(WorldTest, RaysHitTheNearestActiveAreaWithinTheirReach) {
     EXPECT_EQ(std::find(ev.begin(), ev.end(), "far.over"), ev.end());
 }
 
+Sequence NoteEachFrame(Probe* p) {
+    for (;;) {
+        co_await NextFrame{};
+        p->Note("sequence");
+    }
+}
+
+TEST_F(WorldTest, OneFrameRunsCallbacksStartsUpdatesSequencesThenDestruction) {
+    Load(R"({"objects": [{"name": "a", "components": [{"type": "Probe"}]}]})");
+    GameObject* a = world.FindByPath("a");
+    auto* probe = a->GetComponent<Probe>();
+    a->StartSequence("s", NoteEachFrame(probe));
+    world.Post(a->Ref(), [probe] { probe->Note("callback"); });
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.callback", "a.start", "a.update", "a.sequence"}));
+    ObjectRef ref = a->Ref();
+    world.Post(ref, [probe] { probe->Note("callback");});
+    world.Destroy(a);  // asked for between frames: gone at the end of the next one
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{}))
+        << "an object marked for destruction gets no callback, update or sequence step";
+    EXPECT_FALSE(ref);
+}
+
 TEST(Camera, ScreenAndWorldPointsRoundTrip) {
     World world;
     GameObject* o = world.CreateObject("cam");

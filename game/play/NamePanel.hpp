@@ -1,0 +1,30 @@
+#pragma once
+// The label that floats above a found object: the item's name picture (its own sprite) and
+// the find number (the sprite of textObj). It fades in, holds, and fades out; a newer find
+// sends it straight to fading out.
+#include <string>
+
+#include "engine/Component.hpp"
+#include "engine/ObjectRef.hpp"
+
+namespace gq {
+
+class NamePanel : public Component {
+public:
+    std::string text;   // the find number, "1" to "5", given by the hidden object
+    ObjectRef textObj;  // child whose sprite shows the find number
+
+    static constexpr float kFadeStep = 0.05f;     // alpha per step, both ways
+    static constexpr float kFadeInWait = 0.01f;   // seconds between fade-in steps
+    static constexpr float kFadeOutWait = 0.02f;  // seconds between fade-out steps
+    static constexpr float kHold = 1.5f;          // seconds at full opacity
+
+    // Starts the show sequence FadeInFadeOut (fade in, hold, fade out).
+    void Show();
+    // Fades the label out now, whatever it was doing.
+    void HidePanel();
+
+    void Load(FieldReader& f) override;
+};
+
+}  // namespace gq

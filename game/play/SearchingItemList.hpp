@@ -1,0 +1,86 @@
+#pragma once
+// The level controller of a play scene, on the item bar's object. At start it settles the
+// level, builds the item bar, binds the picture's hidden objects into the slot table,
+// reapplies the stored finds and opens a window of `visibleInit` objects. Every frame it
+// refills the window, paces interstitials and completes the level on the last find.
+//
+// The slot table holds five rows of N slots (N listed item ids): slot r * N + j is the
+// (r + 1)-th hidden object of item listItems[j], so every first copy comes into view before
+// any second copy.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Component.hpp"
+#include "engine/FieldReader.hpp"
+#include "engine/Math.hpp"
+#include "engine/ObjectRef.hpp"
+
+namespace gq {
+
+class BannerView;
+class InterstitialAd;
+class RewardedInterstitialAd;
+
+class SearchingItemList : public Component {
+public:
+    Template listItemPrefab;                 // template of one item bar entry
+    std::vector<int> listItems;              // the level's item ids; the scene's own list for theme 6
+    std::vector<ObjectRef> hiddenItemList;   // the slot table; an empty or dead ref is an empty slot
+    ObjectRef levelPanel;                    // the level-complete panel
+    ObjectRef clouds;                        // decoration shown on a theme's first level only
+    ObjectRef searchArea;                    // the picture's searchable rectangle (read by the camera)
+    ObjectRef soundObj;                      // the background music, paused around interstitials
+    std::shared_ptr<BannerView> bannerAd;    // banner created by this controller (advertising)
+    std::shared_ptr<InterstitialAd> interstitialAd;  // the interstitial of this level (advertising)
+    ObjectRef adMask;                        // cover shown while an interstitial is on screen
+    int count = 0;                           // objects found in this level, stored finds included
+    int visibleLeft = 0;                     // unfound objects in the visible window
+    int round = 7;                           // finds between find-paced interstitials
+    int visibleMin = 5;                      // refill when this many or fewer are left in the window
+    int visibleInit = 15;                    // size of the visible window
+    std::shared_ptr<RewardedInterstitialAd> rewardedInterstitialAd;  // not used by the controller
+    bool isShowAds = false;                  // ads are on for this platform
+    bool isShowingAds = false;               // an interstitial attempt is under way
+    bool isEarnReward = true;                // false after an interstitial closed without an impression
+    float showAdsInterval = 240.0f;          // seconds between time-paced interstitials
+    float showAdsCount = 0;                  // seconds since the last attempt reset
+    int lastSearchCount = -1;                // `count` at the last find-paced interstitial
+    bool isCompleted = false;                // the level has been completed
+
+    // Item bar layout (the engine has no layout group): entries in rows of `entriesPerRow`,
+    // centred in the bar, `entrySpacing` canvas units apart.
+    int entriesPerRow = 5;
+    Vec2 entrySpacing{206, 270};
+
+    void Start() override;
+    void Update() override;
+    void Load(FieldReader& f) override;
+
+    // Picks `round` from the pace of the current theme and level (7 when it is 0 or less).
+    void InitRound();
+    void CompleteLevel();
+    // Starts an interstitial or, when none can be shown, ends the attempt at once.
+    void ShowAds();
+    // Copies this platform's remote ad switch into isShowAds.
+    void checkShowAds();
+
+    // Slots below this index have been opened (their object activated, or found).
+    int WindowEnd() const { return windowEnd_; }
+    int SlotCount() const { return int(hiddenItemList.size()); }
+
+private:
+    void InitLevels();
+    void GetCurrentScene();
+    void LoadListItems();
+    void InitHiddenItemList();
+    void UpdateHiddenItemVisible();
+    void AttemptReset();
+    void RequestBanner();
+    void StartRemoteConfigFetch();
+    void LoadAd();
+
+    int windowEnd_ = 0;
+};
+
+}  // namespace gq

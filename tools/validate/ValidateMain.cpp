@@ -1,0 +1,60 @@
+// gq_validate: proves that every level of every theme picture can be played, printing each rule
+// that breaks by object name; optionally writes a contact sheet per theme.
+//
+//   gq_validate --content DIR --assets DIR [--theme T] [--sheets DIR]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Validator.hpp"
+
+int main(int argc, char** argv) {
+  std::string content, assets, sheets;
+  int only = -1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    std::string k = argv[i], v = argv[i + 1];
+    if (k == "--content") content = v;
+    else if (k == "--assets") assets = v;
+    else if (k == "--theme") only = std::atoi(v.c_str());
+    else if (k == "--sheets") sheets = v;
+    else {
+      std::fprintf(stderr, "gq_validate: unknown option %s\n", k.c_str());
+      return 2;
+    }
+  }
+  if (content.empty() || assets.empty()) {
+    std::fprintf(stderr, "usage: gq_validate --content DIR --assets DIR [--theme T] [--sheets DIR]\n");
+    return 2;
+  }
+  gq::Content data;
+  std::string err;
+  if (!gq::LoadContent(content, data, &err)) {
+    std::fprintf(stderr, "gq_validate: %s\n", err.c_str());
+    return 1;
+  }
+  gq::SpriteCache sprites(assets);
+  int errors = 0, themes = 0;
+  for (const gq::ThemeInfo& theme : data.themes) {
+    if (only >= 0 && theme.index != only) continue;
+    ++themes;
+    std::string file = "generated/picture" + std::to_string(theme.index) + ".json";
+    gq::Picture pic = gq::ReadPicture(assets + "/scenes", file);
+    gq::ThemeReport rep = gq::ValidateTheme(theme, pic, sprites);
+    for (const std::string& e : rep.errors) std::printf("ERROR %s\n", e.c_str());
+    for (const std::string& n : rep.notes) std::printf("%s\n", n.c_str());
+    errors += static_cast<int>(rep.errors.size());
+    if (!sheets.empty()) {
+      std::string path = sheets + "/sheet" + std::to_string(theme.index) + ".png";
+      if (!gq::WriteContactSheet(theme, pic, sprites, path)) {
+        std::printf("ERROR theme %d: cannot write the contact sheet %s\n", theme.index, path.c_str());
+        ++errors;
+      }
+    }
+  }
+  if (themes == 0) {
+    std::printf("ERROR no theme %d in the content data\n", only);
+    return 1;
+  }
+  std::printf("%d theme(s) checked, %d error(s)\n", themes, errors);
+  return errors == 0 ? 0 : 1;
+}

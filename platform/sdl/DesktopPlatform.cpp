@@ -131,12 +131,12 @@ std::optional<InputEvent> DesktopPlatform::Translate(const SDL_Event& e) {
         // The smallest free id from 1 up: stable while the finger stays down.
         int id = 1;
         while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
-        fingers_[e.tfinger.fingerId] = id;
+        fingers_[{e.tfinger.touchId, e.tfinger.fingerId}] = id;
         return Event(Kind::FingerDown, finger(e.tfinger), id);
     }
     case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-        auto it = fingers_.find(e.tfinger.fingerId);
+        auto it = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId});
         if (it == fingers_.end()) return std::nullopt;  // went down before the window saw it
         InputEvent f = Event(e.type == SDL_FINGERUP ? Kind::FingerUp : Kind::FingerMove, finger(e.tfinger), it->second);
         if (e.type == SDL_FINGERUP) fingers_.erase(it);

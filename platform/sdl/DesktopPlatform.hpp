@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "SdlAudioDevice.hpp"
 #include "SdlRenderDevice.hpp"
@@ -44,7 +45,8 @@ private:
     SDL_Texture* frame_ = nullptr;  // the 1080 x 1920 picture the game draws into
     std::unique_ptr<SdlRenderDevice> render_;
     std::unique_ptr<SdlAudioDevice> audio_;
-    std::map<SDL_FingerID, int> fingers_;  // SDL's finger ids to small ones; 0 is the mouse
+    // (touch device, SDL finger) to the small ids the engine sees; 0 is the mouse.
+    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
     Uint64 lastFrameCounter_ = 0;
     float frameTime_ = 1.0f / 60.0f;
     bool frameTimeTaken_ = false;

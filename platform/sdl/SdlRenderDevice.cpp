@@ -68,6 +68,7 @@ TextureInfo SdlRenderDevice::LoadTexture(const std::string& file) {
 }
 
 void SdlRenderDevice::Clear(Color c) {
+    // The screen is opaque: there is nothing behind it to show through.
     SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
     SDL_RenderClear(renderer_);
 }

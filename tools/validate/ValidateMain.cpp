@@ -1,15 +1,18 @@
 // gq_validate: proves that every level of every theme picture can be played, printing each rule
 // that breaks by object name; optionally writes a contact sheet per theme.
 //
-//   gq_validate --content DIR --assets DIR [--theme T] [--sheets DIR]
+//   gq_validate --content DIR --assets DIR [--theme T] [--sheets DIR] [--picture FILE]
+//
+// --picture checks one scene file in place of the generated picture of the chosen theme.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "Validator.hpp"
 
 int main(int argc, char** argv) {
-  std::string content, assets, sheets;
+  std::string content, assets, sheets, picture;
   int only = -1;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string k = argv[i], v = argv[i + 1];
@@ -17,6 +20,7 @@ int main(int argc, char** argv) {
     else if (k == "--assets") assets = v;
     else if (k == "--theme") only = std::atoi(v.c_str());
     else if (k == "--sheets") sheets = v;
+    else if (k == "--picture") picture = v;
     else {
       std::fprintf(stderr, "gq_validate: unknown option %s\n", k.c_str());
       return 2;
@@ -38,7 +42,9 @@ int main(int argc, char** argv) {
     if (only >= 0 && theme.index != only) continue;
     ++themes;
     std::string file = "generated/picture" + std::to_string(theme.index) + ".json";
-    gq::Picture pic = gq::ReadPicture(assets + "/scenes", file);
+    gq::Picture pic = picture.empty() ? gq::ReadPicture(assets + "/scenes", file)
+                                      : gq::ReadPicture(std::filesystem::path(picture).parent_path().string(),
+                                                        std::filesystem::path(picture).filename().string());
     gq::ThemeReport rep = gq::ValidateTheme(theme, pic, sprites);
     for (const std::string& e : rep.errors) std::printf("ERROR %s\n", e.c_str());
     for (const std::string& n : rep.notes) std::printf("%s\n", n.c_str());

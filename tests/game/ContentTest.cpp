@@ -1,0 +1,108 @@
+// The game's content as built into the asset folder: every picture and sound the game loads by
+// path exists, and every level of every theme picture passes the picture validator.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+  int status = -1;
+  std::string output;
+};
+
+RunResult RunTool(const std::string& command) {
+  RunResult r;
+  FILE* p = popen((command + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.output.append(buf, n);
+  r.status = pclose(p);
+  return r;
+}
+
+std::string Validator() { return std::string(GQ_BINARY_DIR) + "/tools/gq_validate"; }
+
+bool AssetExists(const std::string& path) { return std::filesystem::is_regular_file(std::string(GQ_ASSET_DIR) + "/" + path); }
+
+class ThemePicture : public ::testing::TestWithParam<int> {};
+
+TEST_P(ThemePicture, EveryLevelIsPlayable) {
+  int theme = GetParam();
+  RunResult r = RunTool(Validator() + " --content " GQ_SOURCE_DIR "/content --assets " GQ_ASSET_DIR " --theme " +
+                    std::to_string(theme));
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  for (int level = 0; level < 3; ++level) {
+    std::string line = "theme " + std::to_string(theme) + " level " + std::to_string(level) + ": ";
+    EXPECT_NE(r.output.find(line), std::string::npos) << "no report for " << line << "\n" << r.output;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllThemes, ThemePicture, ::testing::Range(0, 7));
+
+TEST(ThemePicture, LevelSizesMatchTheCatalogue) {
+  RunResult r = RunTool(Validator() + " --content " GQ_SOURCE_DIR "/content --assets " GQ_ASSET_DIR);
+  // Five objects per listed id: 5, 8 and 10 ids, except theme 2 (id 14 in two levels) and the
+  // market, whose three levels share one list of eight.
+  for (const char* expected : {"theme 0 level 0: 25 hidden", "theme 0 level 1: 40 hidden", "theme 0 level 2: 50 hidden",
+                               "theme 2 level 2: 50 hidden", "theme 5 level 2: 50 hidden", "theme 6 level 0: 40 hidden",
+                               "theme 6 level 2: 40 hidden"})
+    EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
+}
+
+// A picture with one fault of each kind: the validator must name every one of them.
+TEST(PictureValidator, NamesEveryBrokenRule) {
+  RunResult r = RunTool(Validator() + " --content " GQ_SOURCE_DIR "/tests/game/data/content --assets " GQ_ASSET_DIR
+                    " --theme 0 --picture " GQ_SOURCE_DIR "/tests/game/data/broken_picture.json");
+  EXPECT_NE(r.status, 0) << r.output;
+  for (const char* expected : {
+           "level 0: item 1 has 4 hidden objects, not 5",
+           "key,1: name holds a comma",
+           "level 0: key_edge: hit area outside the searchable rectangle",
+           "level 1: far_2: hit area outside the searchable rectangle",
+           "level 1: deep_2: cannot be brought above the item bar and clear of the buttons",
+           "key_a: hit area overlaps that of key_b",
+           "key_c: ",
+       })
+    EXPECT_NE(r.output.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.output;
+  EXPECT_NE(r.output.find("hidden under objects drawn above it"), std::string::npos) << r.output;
+  // The object at x = 7.9 is outside the level-0 rectangle but inside the widened one.
+  EXPECT_EQ(r.output.find("level 1: key_edge"), std::string::npos) << r.output;
+  // Objects that are fine are not reported.
+  EXPECT_EQ(r.output.find("taxi_1"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("news_1"), std::string::npos) << r.output;
+}
+
+TEST(ContentFiles, EveryPicturePathExists) {
+  std::vector<std::string> paths;
+  for (int id = 0; id <= 92; ++id) {
+    paths.push_back("Textures/hidden_item_icon/hidden_item_icon_" + std::to_string(id) + ".png");
+    paths.push_back("Textures/name_panel/name_panel_" + std::to_string(id) + ".png");
+    paths.push_back("Textures/items/item_" + std::to_string(id) + ".png");
+  }
+  for (int n = 1; n <= 5; ++n) paths.push_back("Textures/button/" + std::to_string(n) + "_text.png");
+  for (const char* p : {"start_btn", "switch_on", "switch_off"}) paths.push_back(std::string("Textures/button/") + p + ".png");
+  for (int t = 0; t < 7; ++t) {
+    for (const char* p : {"menu_item_", "menu_item_lock_", "menu_title_"})
+      paths.push_back(std::string("Textures/menu/") + p + std::to_string(t) + ".png");
+    paths.push_back("Textures/pictures/backdrop_" + std::to_string(t) + ".png");
+    paths.push_back("scenes/generated/picture" + std::to_string(t) + ".json");
+    paths.push_back("scenes/play" + std::to_string(t) + ".json");
+  }
+  paths.push_back("Textures/menu/coming_soon_btn.png");
+  for (const char* p : {"item_bar", "item_slot", "hint_btn", "hint_count", "home_btn", "settings_btn", "intro_panel",
+                        "level_panel", "continue_btn", "play_btn", "free_hint_panel", "watch_btn", "settings_panel",
+                        "close_btn", "ad_mask", "menu_bg", "logo"})
+    paths.push_back(std::string("Textures/ui/") + p + ".png");
+  for (const char* p : {"Audio/find.wav", "Audio/music.wav", "Fonts/Comfortaa-Bold.ttf", "Fonts/Lobster.otf",
+                        "scenes/scenes.json", "scenes/menu.json"})
+    paths.push_back(p);
+  for (const std::string& p : paths) EXPECT_TRUE(AssetExists(p)) << "missing asset " << p;
+}
+
+}  // namespace

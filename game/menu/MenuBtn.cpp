@@ -1,0 +1,37 @@
+#include "game/menu/MenuBtn.hpp"
+
+#include <string>
+
+#include "engine/FieldReader.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Ui.hpp"
+#include "game/menu/LevelFlow.hpp"
+#include "game/menu/MaskCtrl.hpp"
+#include "game/state/StaticClass.hpp"
+
+namespace gq {
+
+void MenuBtn::Start() {
+    // The lock is read afresh each time the menu starts: a theme unlocked in play shows here.
+    if (!LevelFlow::IsUnlocked(index)) return;
+    if (Image* image = gameObject->GetComponent<Image>()) image->SetSprite("Textures/menu/menu_item_" + std::to_string(index));
+    isEnable = true;
+}
+
+void MenuBtn::ClickMenuBtn() {
+    if (!isEnable) return;
+    if (!LevelFlow::IsUnlocked(index)) return;
+    StaticClass::currentScene = index;
+    if (GameObject* panel = mask.Get()) {
+        panel->SetActive(true);
+        if (MaskCtrl* ctrl = panel->GetComponent<MaskCtrl>()) ctrl->isShowPanel = true;
+    }
+}
+
+void MenuBtn::Load(FieldReader& f) {
+    f.Get("index", index);
+    f.Get("mask", mask);
+    f.Get("isEnable", isEnable);
+}
+
+}  // namespace gq

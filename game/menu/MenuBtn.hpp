@@ -1,0 +1,20 @@
+#pragma once
+// One theme button of the menu. An unlocked theme's button chooses the theme and brings up
+// the level intro panel; a locked one, and the coming-soon button, ignore presses.
+#include "engine/Component.hpp"
+#include "engine/ObjectRef.hpp"
+
+namespace gq {
+
+class MenuBtn : public Component {
+public:
+    int index = 0;         // the theme 0..6 the button stands for
+    ObjectRef mask;        // the level intro panel (carries MaskCtrl)
+    bool isEnable = true;  // the button may react to a press
+
+    void Start() override;
+    void Load(FieldReader& f) override;
+    void ClickMenuBtn();
+};
+
+}  // namespace gq

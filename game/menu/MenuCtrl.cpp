@@ -1,0 +1,97 @@
+#include "game/menu/MenuCtrl.hpp"
+
+#include <string>
+
+#include "engine/GameObject.hpp"
+#include "engine/Log.hpp"
+#include "engine/Math.hpp"
+#include "engine/PrefStore.hpp"
+#include "engine/Ui.hpp"
+#include "engine/World.hpp"
+#include "game/menu/LevelFlow.hpp"
+#include "game/menu/MenuBtn.hpp"
+#include "game/state/Constants.hpp"
+#include "game/state/StaticClass.hpp"
+
+namespace gq {
+
+void MenuCtrl::Start() {
+    StartAdsSdk();
+    checkShowAds();
+    if (!isShowAds) StartConfigurationFetch();
+    else if (!StaticClass::isShowBanner) RequestBanner();
+
+    InitScreenScale();
+    InitSceneLock();
+    // A new player starts with three magnifiers.
+    if (!Prefs().HasKey("hunts")) Prefs().SetInt("hunts", 3);
+    if (!StaticClass::isNotLaunchApp) {
+        Log::Info(std::to_string(Prefs().GetInt("hunts")));
+        StaticClass::isNotLaunchApp = true;
+    }
+}
+
+float MenuCtrl::ScreenScaleFor(float titleHeight, float screenHeight, float initRate) {
+    float share = titleHeight / screenHeight;
+    return share > 0.2f ? initRate / share : 1.0f;
+}
+
+void MenuCtrl::InitScreenScale() {
+    GameObject* t = title.Get();
+    RectTransform* rect = t ? t->GetComponent<RectTransform>() : nullptr;
+    float h = rect ? rect->size.y : 0.0f;
+    float r = ScreenScaleFor(h, float(kScreenHeight), initRate);
+    if (r != 1.0f) {
+        GameObject* canvasObj = gameObject->GetWorld().Find("Canvas");
+        if (Canvas* canvas = canvasObj ? canvasObj->GetComponent<Canvas>() : nullptr) canvas->scaleFactor = r;
+    }
+    StaticClass::rate = r;
+}
+
+void MenuCtrl::InitSceneLock() {
+    if (Prefs().HasKey(LevelFlow::LockKey(0))) return;
+    // Seven keys whatever the catalogue holds; only scene0lock's presence is tested again.
+    Prefs().SetInt(LevelFlow::LockKey(0), 1);
+    for (int t = 1; t <= 6; ++t) Prefs().SetInt(LevelFlow::LockKey(t), 0);
+}
+
+void MenuCtrl::InitMenuBtn() {
+    World& world = gameObject->GetWorld();
+    int themes = int(Constants::menuTitle.size());
+    for (int i = 0;; ++i) {
+        GameObject* copy = world.Instantiate(menuMapPrefab, gameObject);
+        MenuBtn* btn = copy ? copy->GetComponent<MenuBtn>() : nullptr;
+        if (!btn) {
+            Log::Error("MenuCtrl: the theme button template has no MenuBtn");
+            return;
+        }
+        GameObject* titleChild = copy->Children().empty() ? nullptr : copy->Children().front();
+        Image* image = copy->GetComponent<Image>();
+        if (i >= themes) {
+            // The extra last button: inert, no title; index and mask stay as the template had them.
+            btn->isEnable = false;
+            if (image) image->SetSprite("Textures/menu/coming_soon_btn");
+            if (titleChild) titleChild->SetActive(false);
+            return;
+        }
+        btn->index = i;
+        btn->mask = mask;
+        if (Image* titleImage = titleChild ? titleChild->GetComponent<Image>() : nullptr) {
+            titleImage->SetSprite("Textures/menu/menu_title_" + std::to_string(i));
+            if (RectTransform* r = titleChild->GetComponent<RectTransform>(); r && titleImage->sprite)
+                r->size = {float(titleImage->sprite.texture.width), float(titleImage->sprite.texture.height)};
+        }
+        if (image)
+            image->SetSprite((LevelFlow::IsUnlocked(i) ? "Textures/menu/menu_item_" : "Textures/menu/menu_item_lock_") +
+                             std::to_string(i));
+    }
+}
+
+void MenuCtrl::Load(FieldReader& f) {
+    f.Get("menuMapPrefab", menuMapPrefab);
+    f.Get("mask", mask);
+    f.Get("title", title);
+    f.Get("initRate", initRate);
+}
+
+}  // namespace gq

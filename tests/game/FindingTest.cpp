@@ -1,0 +1,171 @@
+// A press on a hidden object: the sound, the counter, the name label and its fades, the
+// record, and what a press does not find.
+#include "PlayFixture.hpp"
+#include "engine/Log.hpp"
+#include "game/play/NamePanel.hpp"
+
+namespace gq::test {
+namespace {
+
+class FindingTest : public PlayTest {};
+
+std::vector<GameObject*> Labels(PlayHost& p) { return p.host.GetWorld().FindObjectsWithTag("name_panel"); }
+float Alpha(GameObject* o) { return o->GetComponent<SpriteRenderer>()->color.a; }
+
+TEST_F(FindingTest, ThreeFindsOfOneItemCountUpAndEachLabelSendsTheLastAway) {
+    PlayHost p;
+    p.Play(0);
+    SearchingItemList& c = p.Ctrl();
+    GameObject* group = p.host.GetWorld().Find("hidden_item_group");
+    ASSERT_NE(group, nullptr);
+    GameObject* previous = nullptr;
+    for (int row = 0; row < 3; ++row) {
+        GameObject* o = p.Slot(row * 5);  // the first listed item, copies 1 to 3
+        Vec3 at = o->Position();
+        p.TapFind(o);
+        EXPECT_EQ(p.Counter(0), std::to_string(row + 1) + "/5");
+        EXPECT_EQ(c.count, row + 1);
+        EXPECT_EQ(c.visibleLeft, 15 - row - 1);
+
+        std::vector<GameObject*> labels = Labels(p);
+        ASSERT_FALSE(labels.empty());
+        GameObject* label = labels.back();
+        NamePanel* panel = label->GetComponent<NamePanel>();
+        EXPECT_EQ(panel->text, std::to_string(row + 1));
+        EXPECT_EQ(label->GetComponent<SpriteRenderer>()->sprite.path, "Textures/name_panel/name_panel_39");
+        EXPECT_EQ(panel->textObj.Get()->GetComponent<SpriteRenderer>()->sprite.path,
+                  "Textures/button/" + std::to_string(row + 1) + "_text");
+        EXPECT_EQ(label->Parent(), group);
+        EXPECT_NEAR(label->Position().x, at.x, 1e-4);
+        EXPECT_NEAR(label->Position().y, at.y + 1.0f, 1e-4);
+        EXPECT_EQ(label->localScale, (Vec3{0.5f, 0.5f, 1}));
+        EXPECT_TRUE(label->IsSequenceRunning("FadeInFadeOut"));
+        if (previous) {
+            EXPECT_FALSE(previous->IsSequenceRunning("FadeInFadeOut"));
+            EXPECT_TRUE(previous->IsSequenceRunning("FadeOut"));
+        }
+        previous = label;
+        p.host.Step(30);  // half a second: well within the last label's hold
+    }
+}
+
+TEST_F(FindingTest, FadesRunTheirStepsAndEndWithTheObject) {
+    PlayHost p;
+    p.Play(0);
+    GameObject* o = p.Slot(0);
+    ObjectRef ref = o->Ref();
+    p.TapFind(o);
+    GameObject* label = Labels(p).back();
+    ObjectRef labelRef = label->Ref();
+    // The object fades by 0.05 every 0.02 s and is gone at the twentieth step (19 waits),
+    // emptying its slot; its tint keeps its colour.
+    EXPECT_FLOAT_EQ(Alpha(o), 1.0f);  // the first step, in the frame of the press
+    p.host.Step();                     // 0.033 s after the press: one wait of 0.02 s is over
+    EXPECT_FLOAT_EQ(Alpha(o), 0.95f);
+    EXPECT_EQ(o->GetComponent<SpriteRenderer>()->color.r, 1.0f);
+    p.host.StepUntil([&] { return !ref.Get(); }, 200);
+    EXPECT_FALSE(ref.Get());
+    EXPECT_EQ(p.Slot(0), nullptr);
+    // The label: in to full opacity, held 1.5 s, then out and gone.
+    ASSERT_TRUE(labelRef.Get());
+    EXPECT_FLOAT_EQ(Alpha(label), 1.0f);
+    p.host.Step(60);
+    ASSERT_TRUE(labelRef.Get());
+    EXPECT_FLOAT_EQ(Alpha(label), 1.0f);
+    EXPECT_TRUE(p.host.StepUntil([&] { return !labelRef.Get(); }, 200));
+}
+
+TEST_F(FindingTest, FifthFindFillsTheEntry) {
+    PlayHost p;
+    p.Play(0);
+    for (int row = 0; row < 5; ++row) {
+        if (!p.SlotActive(row * 5)) p.host.StepUntil([&] { return p.SlotActive(row * 5); }, 10);
+        // The later copies come into view only with the refill, after the tenth find.
+        while (!p.SlotActive(row * 5)) p.TapFind(p.NextInWindow());
+        p.TapFind(p.Slot(row * 5));
+    }
+    EXPECT_EQ(p.Counter(0), "5/5");
+    EXPECT_TRUE(p.Entries()[0]->isFull);
+    EXPECT_EQ(Labels(p).back()->GetComponent<NamePanel>()->text, "5");
+}
+
+TEST_F(FindingTest, ASecondPressAndAPressDuringTheFadeDoNothing) {
+    PlayHost p;
+    p.Play(0);
+    SearchingItemList& c = p.Ctrl();
+    GameObject* o = p.Slot(0);
+    Vec2 at = p.Aim(o);
+    p.host.Tap(at);
+    std::string record = p.Record();
+    p.host.Tap(at);  // fading now, still there and still tagged
+    p.host.Step(4);
+    p.host.Tap(at);
+    EXPECT_EQ(c.count, 1);
+    EXPECT_EQ(c.visibleLeft, 14);
+    EXPECT_EQ(p.Counter(0), "1/5");
+    EXPECT_EQ(p.Record(), record);
+    EXPECT_EQ(Labels(p).size(), 1u);
+}
+
+TEST_F(FindingTest, HoldingTheButtonOverObjectsFindsOnlyTheOnePressed) {
+    PlayHost p;
+    p.Play(0);
+    GameObject* first = p.Slot(0);
+    GameObject* second = p.Slot(1);
+    Vec2 b = p.Aim(second);
+    Vec2 a = p.host.ScreenOf(first);
+    ASSERT_NE(p.host.GetWorld().Raycast(a, 1e9f), second);
+    p.host.Press(a);
+    p.host.MoveTo(b);
+    p.host.MoveTo(b);
+    p.host.Release(b);
+    EXPECT_FALSE(second->GetComponent<HiddenItem>()->isFound);
+}
+
+TEST_F(FindingTest, FindSoundPlaysOnlyWhenTheSettingIsExactlyOne) {
+    struct Case {
+        const char* what;
+        int value;       // stored as an integer unless text is set
+        const char* text;
+        int plays;
+    };
+    for (Case k : {Case{"absent", -1, nullptr, 0}, Case{"off", 0, nullptr, 0}, Case{"on", 1, nullptr, 2},
+                   Case{"two", 2, nullptr, 0}, Case{"text 1", -1, "1", 0}}) {
+        ResetGameState();
+        PlayHost p;
+        if (k.text) p.host.Store().SetString(PrefKeys::soundSetting, k.text);
+        else if (k.value >= 0) p.host.Store().SetInt(PrefKeys::soundSetting, k.value);
+        p.Play(0);
+        std::string clip = p.host.GetWorld().Res()->FileFor("Audio/find", {".ogg", ".wav"});
+        ASSERT_FALSE(clip.empty());
+        p.TapFind(p.Slot(0));
+        p.TapFind(p.Slot(1));
+        EXPECT_EQ(p.host.Platform().NullAudio().PlayCount(clip), k.plays) << k.what;
+    }
+}
+
+TEST_F(FindingTest, ProbeLogsOnlyAboveTheItemBar) {
+    PlayHost p;
+    p.Play(0);
+    GameObject* o = p.Slot(0);
+    Vec2 at = p.Aim(o);
+    LogCapture log;
+    p.host.Press(at);
+    p.host.Release(at);
+    EXPECT_EQ(log.Count("clicked + "), at.y >= 600 ? 1 : 0);
+    // Down in the item bar: a press still finds what lies under it, but the probe is silent.
+    log.Clear();
+    Camera* cam = p.host.GetWorld().MainCamera();
+    GameObject* low = p.Slot(1);
+    cam->SetPosition({low->Position().x, low->Position().y + 7.0f, cam->Position().z});
+    Vec2 s = p.host.ScreenOf(low);
+    ASSERT_LT(s.y, 600);
+    if (p.host.GetWorld().Raycast(s, 1e9f) == low) {
+        p.host.Tap(s);
+        EXPECT_TRUE(low->GetComponent<HiddenItem>()->isFound);
+    }
+    EXPECT_EQ(log.Count("clicked + "), 0);
+}
+
+}  // namespace
+}  // namespace gq::test

@@ -280,25 +280,25 @@ void MakeUi(const Args& a, const Content& content, const IconSet& set) {
     Save(a, "Textures/ui/intro_panel", intro);
 
     Image done = Panel(920, 1000);
-    DrawIconFit(done, set, "trophy", 460, 250, 260);
-    DrawIconFit(done, set, "glowing-star", 200, 200, 140);
-    DrawIconFit(done, set, "glowing-star", 720, 200, 140);
+    DrawIconFit(done, set, "trophy", 460, 330, 260);
+    DrawIconFit(done, set, "glowing-star", 200, 290, 140);
+    DrawIconFit(done, set, "glowing-star", 720, 290, 140);
     DrawIconFit(done, set, "party-popper", 140, 820, 120);
     DrawIconFit(done, set, "confetti-ball", 780, 820, 120);
     Image head = Header(a, "Well done!", 620);
-    DrawCentered(done, head, 460, 38);
+    DrawCentered(done, head, 460, 100);
     Save(a, "Textures/ui/level_panel", Pad(done, 0));
 
     Image free = Panel(920, 960);
-    DrawIconFit(free, set, "magnifying-glass-tilted-left", 460, 330, 280);
-    DrawIconFit(free, set, "sparkles", 640, 210, 110);
+    DrawIconFit(free, set, "magnifying-glass-tilted-left", 460, 400, 280);
+    DrawIconFit(free, set, "sparkles", 640, 280, 110);
     Image fh = Header(a, "Free hint", 620);
-    DrawCentered(free, fh, 460, 38);
+    DrawCentered(free, fh, 460, 100);
     Save(a, "Textures/ui/free_hint_panel", free);
 
     Image settings = Panel(920, 820);
     Image sh = Header(a, "Settings", 620);
-    DrawCentered(settings, sh, 460, 38);
+    DrawCentered(settings, sh, 460, 100);
     TextStyle label = Style(a, ArtStyle::kTextFont, 64, ParseColor("#4a2a6e"), {0, 0, 0, 0}, 0);
     label.shadow = {1, 1, 1, 0.8f};
     DrawIconFit(settings, set, "musical-notes", 170, 300, 110);

@@ -264,7 +264,7 @@ class Generator {
           p.ppu = ArtStyle::kItemPpu;
           p.image = sprites_.Get(p.sprite);
           if (!p.image) return Fail("missing picture " + p.sprite);
-          float size = Rng2(rng_, h, "size", 1.05f, 1.4f);
+          float size = Rng2(rng_, h, "size", 0.95f, 1.3f);
           p.scale = size / (std::max(p.image->w, p.image->h) / p.ppu);
           p.w = p.image->w / p.ppu * p.scale;
           p.h = p.image->h / p.ppu * p.scale;
@@ -455,7 +455,7 @@ class Generator {
       FillRoundRect(c, 6, 16, w - 12, h - 20, 40, {0, 0, 0, 0.35f});
       FillRoundRect(c, 6, 6, w - 12, h - 20, 40, ParseColor(locked ? "#a89cc0" : "#ffd45c"));
       Image in = inner;
-      if (locked) Desaturate(in, 0.85f, 0.55f);
+      if (locked) Desaturate(in, 0.6f, 0.7f);
       DrawImage(c, in, w * 0.5f, 18 + innerH * 0.5f, 1, 1, 0);
       StrokeRoundRect(c, 18, 18, innerW, innerH, 28, 3, {1, 1, 1, 0.5f});
       return c;

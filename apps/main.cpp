@@ -20,6 +20,8 @@
 #include "engine/World.hpp"
 #include "game/GameComponents.hpp"
 #include "game/GameSettings.hpp"
+#include "game/bot/Autoplay.hpp"
+#include "game/bot/AutoplayPlatform.hpp"
 #include "platform/Backends.hpp"
 
 namespace fs = std::filesystem;
@@ -71,11 +73,14 @@ int main(int argc, char** argv) {
     std::string configFile, dataDir, platformName, screenshot, assetDir;
     long frames = -1;
     bool headless = false;
+    bool autoplay = false;
     int startScene = 0;
     cli.add_option("--config", configFile, "Settings file (default: settings.toml among the game's assets)");
     cli.add_option("--data-dir", dataDir, "Folder for saved progress and the log (default: the per-user data folder)");
     cli.add_option("--platform", platformName, "Behave as this platform: android, ios, editor-macos, linux");
     cli.add_flag("--headless", headless, "No window and no sound device; fixed frame time");
+    cli.add_flag("--autoplay", autoplay,
+                 "A bot plays through the real input path; without --frames it plays every level and quits");
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame to this file");
     cli.add_option("--scene", startScene, "Start in this scene (0 the menu, 1..7 the play scenes of themes 0..6)")
@@ -122,14 +127,23 @@ int main(int argc, char** argv) {
         Resources resources(assetDir, &platform->Renderer(), &platform->Audio());
         World world(&resources);
         world.SetSceneList(ReadSceneList(assetDir));
-        Runtime runtime(*platform, world);
+        // The bot's presses join the backend's input inside PollInput, like a player's.
+        AutoplayPlatform botPlatform(*platform);
+        std::unique_ptr<Autoplay> bot;
+        if (autoplay) bot = std::make_unique<Autoplay>(botPlatform);
+        Runtime runtime(autoplay ? static_cast<Platform&>(botPlatform) : *platform, world);
         runtime.SetNetworkPoll([&http] { http.Poll(); });
         runtime.SetDrawEveryFrame(!headless);
         world.LoadSceneNow(startScene);
 
         while (runtime.Frame()) {
+            if (bot) {
+                bot->Tick(world);
+                if (bot->Finished() || bot->Stuck()) break;
+            }
             if (frames > 0 && runtime.Stats().frames >= frames) break;
         }
+        if (bot && bot->Stuck()) exitCode = 1;
         if (!screenshot.empty()) {
             if (headless) runtime.DrawNow();
             if (!platform->Renderer().SaveScreenshot(screenshot)) {

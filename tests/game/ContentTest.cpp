@@ -2,10 +2,15 @@
 // path exists, and every level of every theme picture passes the picture validator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "game/state/Constants.hpp"
 
 namespace {
 
@@ -76,6 +81,42 @@ TEST(PictureValidator, NamesEveryBrokenRule) {
   // Objects that are fine are not reported.
   EXPECT_EQ(r.output.find("taxi_1"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("news_1"), std::string::npos) << r.output;
+}
+
+// The pictures are laid out from content/themes.json; the game plays the catalogue in
+// Constants. Both must name the same ids in the same order.
+TEST(ContentFiles, LevelListsMatchTheGameCatalogue) {
+  std::ifstream in(GQ_SOURCE_DIR "/content/themes.json");
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(j.is_discarded());
+  using gq::Constants;
+  const std::vector<std::vector<Constants::LevelList>> catalogue = {
+      {Constants::forestLevel1List, Constants::forestLevel2List, Constants::forestLevel3List},
+      {Constants::winterLevel1List, Constants::winterLevel2List, Constants::winterLevel3List},
+      {Constants::animalsLevel1List, Constants::animalsLevel2List, Constants::animalsLevel3List},
+      {Constants::spaceLevel1List, Constants::spaceLevel2List, Constants::spaceLevel3List},
+      {Constants::birthdayLevel1List, Constants::birthdayLevel2List, Constants::birthdayLevel3List},
+      {Constants::christmasLevel1List, Constants::christmasLevel2List, Constants::christmasLevel3List},
+  };
+  const auto& themes = j.at("themes");
+  ASSERT_EQ(themes.size(), 7u);
+  ASSERT_EQ(Constants::menuTitle.size(), themes.size());
+  for (size_t t = 0; t < catalogue.size(); ++t) {
+    auto levels = themes.at(t).at("levels").get<std::vector<std::vector<int>>>();
+    for (size_t l = 0; l < 3; ++l) EXPECT_EQ(levels.at(l), catalogue[t][l]) << "theme " << t << " level " << l;
+  }
+  auto ocean = j.at("unusedLevelLists").at("oceanLevel").get<std::vector<std::vector<int>>>();
+  EXPECT_EQ(ocean.at(0), Constants::oceanLevel1List);
+  EXPECT_EQ(ocean.at(1), Constants::oceanLevel2List);
+  EXPECT_EQ(ocean.at(2), Constants::oceanLevel3List);
+  // The market's own ids stand only in the ocean lists, which no theme plays.
+  auto market = themes.at(6).at("listItems").get<std::vector<int>>();
+  EXPECT_EQ(market.size(), 8u);
+  for (int id : market) {
+    for (const auto& theme : catalogue)
+      for (const auto& level : theme)
+        EXPECT_EQ(std::count(level.begin(), level.end(), id), 0) << "market item " << id << " is also played elsewhere";
+  }
 }
 
 TEST(ContentFiles, EveryPicturePathExists) {

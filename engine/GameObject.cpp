@@ -139,20 +139,22 @@ void GameObject::StartSequence(std::string name, Sequence seq) {
     ++resuming_;
     sequences_[i].seq.Resume();
     --resuming_;
-    if (resuming_ == 0) {
-        sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                        [](const Running& r) { return r.stopped || r.seq.Done(); }),
-                         sequences_.end());
-    }
+    PruneSequences();
 }
 
 void GameObject::StopSequence(std::string_view name) {
     for (auto& r : sequences_)
         if (r.name == name) r.stopped = true;
-    if (resuming_ == 0) {
-        sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(), [](const Running& r) { return r.stopped; }),
-                         sequences_.end());
-    }
+    PruneSequences();
+}
+
+void GameObject::PruneSequences() {
+    // While sequences of this object are running, their entries stay (only marked), so the
+    // frame being resumed is never destroyed under its own feet.
+    if (resuming_ > 0) return;
+    sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
+                                    [](const Running& r) { return r.stopped || r.seq.Done(); }),
+                     sequences_.end());
 }
 
 void GameObject::StopAllSequences() {
@@ -181,11 +183,7 @@ void GameObject::ResumeDueSequences() {
         sequences_[i].seq.Resume();
     }
     --resuming_;
-    if (resuming_ == 0) {
-        sequences_.erase(std::remove_if(sequences_.begin(), sequences_.end(),
-                                        [](const Running& r) { return r.stopped || r.seq.Done(); }),
-                         sequences_.end());
-    }
+    PruneSequences();
 }
 
 }  // namespace gq

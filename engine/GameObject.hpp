@@ -80,6 +80,7 @@ private:
     };
     void AttachComponent(std::unique_ptr<Component> c, std::string_view typeName);
     void ResumeDueSequences();
+    void PruneSequences();
     void StopSequencesInHierarchy();
 
     World* world_ = nullptr;

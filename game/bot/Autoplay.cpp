@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/Camera.hpp"
 #include "engine/GameObject.hpp"
@@ -35,8 +36,12 @@ Vec2 CentreOf(const GameObject* o) {
     return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
 }
 
-bool OnScreen(Vec2 p, float bottom) {
-    return p.x >= kMargin && p.x <= kScreenWidth - kMargin && p.y >= bottom && p.y <= kScreenHeight - kMargin;
+// Normally a person presses well inside the picture, above the item bar; an object the camera
+// cannot bring further in (at the picture's edge) is pressed wherever it shows.
+bool OnScreen(Vec2 p, bool anywhere) {
+    float side = anywhere ? 4 : kMargin;
+    float bottom = anywhere ? 4 : kPictureBottom;
+    return p.x >= side && p.x <= kScreenWidth - side && p.y >= bottom && p.y <= kScreenHeight - side;
 }
 
 // A press there would land on a button of the interface (home, hints, settings ...).
@@ -79,6 +84,7 @@ void Autoplay::Tick(World& world) {
         if (++idleFrames_ >= stallFrames) {
             stuck_ = true;
             Log::Error("autoplay: nothing has changed for " + std::to_string(stallFrames) + " frames; giving up");
+            ReportUnreachable(world);
             return;
         }
     } else {
@@ -89,6 +95,22 @@ void Autoplay::Tick(World& world) {
     if (input_.PendingFrames() > 0) return;  // the last gesture is still being delivered
     if (inMenu_) PlayMenu(world);
     else PlayLevel(world);
+}
+
+void Autoplay::ReportUnreachable(World& world) const {
+    Camera* cam = world.MainCamera();
+    if (!cam) return;
+    for (GameObject* o : world.FindObjectsWithTag("hidden_item")) {
+        HiddenItem* h = o->GetComponent<HiddenItem>();
+        if (!h || h->isFound) continue;
+        Vec3 s = cam->WorldToScreenPoint(o->Position());
+        GameObject* hit = world.Raycast({s.x, s.y}, 1e9f);
+        char line[256];
+        std::snprintf(line, sizeof line, "autoplay: could not press \"%s\" at world (%.2f, %.2f), screen (%.0f, %.0f); a press there hits \"%s\"",
+                      o->name.c_str(), double(o->Position().x), double(o->Position().y), double(s.x), double(s.y),
+                      hit ? hit->name.c_str() : "nothing");
+        Log::Error(line);
+    }
 }
 
 void Autoplay::ArriveIn(World& world) {
@@ -172,7 +194,7 @@ bool Autoplay::TapHiddenItem(World& world, bool anywhere) {
         if (!h || h->isFound) continue;
         Vec3 s3 = cam->WorldToScreenPoint(o->Position());
         Vec2 s{s3.x, s3.y};
-        if (!OnScreen(s, anywhere ? kMargin : kPictureBottom)) continue;
+        if (!OnScreen(s, anywhere)) continue;
         if (UnderButton(world, s) || world.Raycast(s, 1e9f) != o) continue;
         ++finds_;
         Tap(s);

@@ -36,6 +36,7 @@ public:
 
 private:
     void ArriveIn(World& world);
+    void ReportUnreachable(World& world) const;
     void PlayMenu(World& world);
     void PlayLevel(World& world);
     bool TapHiddenItem(World& world, bool anywhere);

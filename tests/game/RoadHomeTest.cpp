@@ -1,0 +1,99 @@
+// Leaving a level by the home button and coming back through the menu, on the real scenes.
+#include <gtest/gtest.h>
+
+#include "engine/Camera.hpp"
+#include "engine/Ui.hpp"
+#include "game/menu/MaskCtrl.hpp"
+#include "game/play/HiddenItem.hpp"
+#include "game/play/SearchingItemList.hpp"
+#include "game/state/Constants.hpp"
+#include "game/state/StaticClass.hpp"
+#include "tests/support/TestHost.hpp"
+
+namespace gq {
+namespace {
+
+Vec2 Centre(GameObject* o) {
+    Rect r = o->GetComponent<RectTransform>()->ScreenRect();
+    return {r.x + r.w / 2, r.y + r.h / 2};
+}
+
+class RoadHomeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StaticClass::ResetForTests();
+        Constants::ResetForTests();
+    }
+    // Menu -> theme button -> start, as a player does it.
+    void EnterFromMenu(int theme) {
+        host.LoadScene(0);
+        host.Step();
+        host.Tap(Centre(host.GetWorld().FindByPath("Canvas/MenuButtons/MenuBtn" + std::to_string(theme))));
+        host.Step(60);
+        host.Tap(Centre(host.GetWorld().FindByPath("Canvas/Mask/StartBtn")));
+        host.Step();
+    }
+    SearchingItemList* Level() {
+        GameObject* bar = host.GetWorld().FindByPath("Canvas/ItemBar");
+        return bar ? bar->GetComponent<SearchingItemList>() : nullptr;
+    }
+    // Presses the first unfound object that shows above the item bar.
+    std::string FindOne() {
+        Camera* cam = host.GetWorld().MainCamera();
+        for (GameObject* o : host.GetWorld().FindObjectsWithTag("hidden_item")) {
+            if (o->GetComponent<HiddenItem>()->isFound) continue;
+            Vec3 s = cam->WorldToScreenPoint(o->Position());
+            if (s.x < 60 || s.x > 1020 || s.y < 700 || s.y > 1700) continue;
+            if (host.GetWorld().Raycast({s.x, s.y}, 1e9f) != o) continue;
+            std::string name = o->name;
+            host.Tap({s.x, s.y});
+            return name;
+        }
+        return "";
+    }
+    test::TestHost host;
+};
+
+TEST_F(RoadHomeTest, HomeDuringALevelKeepsItsFindsAndTheSameLevelReopens) {
+    for (int t = 0; t <= 6; ++t) host.Store().SetInt("scene" + std::to_string(t) + "lock", 1);
+    host.Store().SetInt("4levels", 1);
+    EnterFromMenu(4);
+    ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), 5);
+    ASSERT_EQ(StaticClass::currentLevel, 1);
+    std::string a = FindOne(), b = FindOne();
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(Level()->count, 2);
+
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/HomeBtn")));
+    EXPECT_EQ(host.GetWorld().ActiveSceneIndex(), 0);
+    EXPECT_EQ(StaticClass::currentScene, -1);
+    EXPECT_EQ(host.Store().GetInt("4levels"), 1);
+    EXPECT_EQ(host.Store().GetString("4-1"), a + "," + b + ",");
+
+    EnterFromMenu(4);
+    EXPECT_EQ(StaticClass::currentLevel, 1);
+    EXPECT_EQ(Level()->count, 2);
+    EXPECT_EQ(host.GetWorld().FindByPath("hidden_items/" + a), nullptr);
+}
+
+// A stored level that has gone missing: continue still moves currentLevel on, but the reloaded
+// scene, reading no stored level, sets up level 0 again and stores it.
+TEST_F(RoadHomeTest, ContinueWithTheStoredLevelMissingReplaysLevelZero) {
+    StaticClass::currentScene = 1;
+    host.LoadScene(2);
+    host.Step();
+    host.Store().DeleteKey("1levels");
+    SearchingItemList* level = Level();
+    level->CompleteLevel();
+    host.Step(60);
+    GameObject* cont = host.GetWorld().FindByPath("Canvas/levelPanel/ContinueBtn");
+    host.Tap(Centre(cont));
+    EXPECT_EQ(host.GetWorld().ActiveSceneIndex(), 2);
+    host.Step();
+    EXPECT_EQ(StaticClass::currentLevel, 0);
+    EXPECT_EQ(host.Store().GetInt("1levels", -1), 0);
+}
+
+}  // namespace
+}  // namespace gq

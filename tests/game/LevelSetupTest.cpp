@@ -214,3 +214,22 @@ TEST_F(LevelSetupTest, ACounterThatDoesNotBeginWithADigitCountsFromZero) {
 
 }  // namespace
 }  // namespace gq::test
+
+namespace gq::test {
+namespace {
+
+TEST_F(LevelSetupTest, APlaySceneOpenedWithoutTheMenuPlaysItsOwnTheme) {
+    PlayHost p;
+    LogCapture log;
+    StaticClass::currentScene = 0;  // what a new process holds
+    p.host.LoadScene(4);            // theme 3's play scene, as `--scene 4` opens it
+    p.host.Step();
+    EXPECT_EQ(StaticClass::currentScene, 3);
+    EXPECT_TRUE(log.Has("play scene of theme 3 opened without the menu"));
+    EXPECT_EQ(p.Ctrl().listItems, Constants::spaceLevel1List);
+    EXPECT_TRUE(p.host.Store().HasKey("3levels"));
+    EXPECT_FALSE(p.host.Store().HasKey("0levels"));
+}
+
+}  // namespace
+}  // namespace gq::test

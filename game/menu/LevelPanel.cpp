@@ -5,6 +5,7 @@
 #include "engine/Time.hpp"
 #include "engine/Ui.hpp"
 #include "game/menu/LevelBtn.hpp"
+#include "game/menu/PanelFade.hpp"
 
 namespace gq {
 
@@ -25,15 +26,7 @@ float LevelPanel::BackgroundAlpha() const {
 void LevelPanel::Update() {
     // Fade in first, then out: continue pressed during the fade-in makes the two cancel.
     if (isShowPanel) {
-        if (BackgroundAlpha() < 1) {
-            float x = panelColor.a + opacity * Time::deltaTime;
-            panelColor.a = x;
-            textColor.a = x;
-        } else {
-            panelColor.a = 1;
-            textColor.a = 1;
-            isShowPanel = false;
-        }
+        isShowPanel = PanelFadeInStep(BackgroundAlpha(), panelColor, textColor, opacity);
         ApplyColors();
     }
     if (isHidePanel) {

@@ -6,6 +6,7 @@
 #include "engine/Ui.hpp"
 #include "game/menu/AdHandOver.hpp"
 #include "game/menu/LevelFlow.hpp"
+#include "game/menu/PanelFade.hpp"
 #include "game/menu/Shake.hpp"
 #include "game/state/Constants.hpp"
 #include "game/state/StaticClass.hpp"
@@ -47,15 +48,7 @@ void MaskCtrl::Update() {
     if (!isShowPanel) return;
     Image* bg = gameObject->GetComponent<Image>();
     float a = bg ? bg->color.a : panelColor.a;
-    if (a < 1) {
-        float x = panelColor.a + opacity * Time::deltaTime;
-        panelColor.a = x;
-        textColor.a = x;
-    } else {
-        panelColor.a = 1;
-        textColor.a = 1;
-        isShowPanel = false;
-    }
+    isShowPanel = PanelFadeInStep(a, panelColor, textColor, opacity);
     ApplyColors();
 }
 

@@ -19,13 +19,7 @@ class LevelPanelTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StaticClass::ResetForTests();
-        std::vector<std::string> files;
-        for (int i = 0; i < 8; ++i) {
-            std::string f = scenes.Path() + "/scene" + std::to_string(i) + ".json";
-            std::ofstream(f) << nlohmann::json{{"objects", {{{"name", "scene" + std::to_string(i)}}}}}.dump();
-            files.push_back(f);
-        }
-        host.GetWorld().SetSceneList(files);
+        host.UseMarkerScenes();
     }
 
     // The panel laid out inactive with the given alpha, as completion would show it.
@@ -63,7 +57,6 @@ protected:
     float Alpha() const { return obj->GetComponent<Image>()->color.a; }
     GameObject* Part(const char* name) { return host.GetWorld().FindByPath(std::string("Canvas/Panel/") + name); }
 
-    test::TempDir scenes;
     test::TestHost host;
     GameObject* obj = nullptr;
     LevelPanel* panelCtrl = nullptr;

@@ -16,16 +16,9 @@ class RoadProgressionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         StaticClass::ResetForTests();
-        std::vector<std::string> files;
-        for (int i = 0; i < 8; ++i) {
-            std::string f = scenes.Path() + "/scene" + std::to_string(i) + ".json";
-            std::ofstream(f) << nlohmann::json{{"objects", {{{"name", "scene" + std::to_string(i)}}}}}.dump();
-            files.push_back(f);
-        }
-        host.GetWorld().SetSceneList(files);
+        host.UseMarkerScenes();
         host.GetWorld().LoadSceneNow(0);
     }
-    test::TempDir scenes;
     test::TestHost host;
 };
 

@@ -60,6 +60,16 @@ TestHost::~TestHost() {
 
 void TestHost::LoadScene(int buildIndex) { world_->LoadSceneNow(buildIndex); }
 
+void TestHost::UseMarkerScenes() {
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        std::string f = markerScenes_.Path() + "/scene" + std::to_string(i) + ".json";
+        std::ofstream(f) << nlohmann::json{{"objects", {{{"name", "scene" + std::to_string(i)}}}}}.dump();
+        files.push_back(f);
+    }
+    world_->SetSceneList(std::move(files));
+}
+
 void TestHost::Step(int frames) {
     for (int i = 0; i < frames; ++i) runtime_->Frame();
 }

@@ -39,6 +39,9 @@ public:
     const std::string& DataDir() const { return dataDir_; }
 
     void LoadScene(int buildIndex);  // now, as at start-up
+    // Swaps the scene list for eight marker scenes, each holding one object named "scene<i>",
+    // so that a scene change shows which scene was asked for.
+    void UseMarkerScenes();
     void Step(int frames = 1);
     // Runs frames until `done` holds (true) or `maxFrames` have run (false).
     template <class F> bool StepUntil(F done, int maxFrames = 6000) {
@@ -63,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<TempDir> temp_;
+    TempDir markerScenes_;
     std::string dataDir_;
     std::unique_ptr<PrefStore> store_;
     std::unique_ptr<HeadlessPlatform> platform_;

@@ -41,7 +41,7 @@ nlohmann::json BusyScene() {
 
 struct BusyWorld {
     test::TempDir dir;
-    std::unique_ptr<HeadlessPlatform> platform = HeadlessPlatform::Create("");
+    std::unique_ptr<HeadlessPlatform> platform = HeadlessPlatform::Create(std::string(GQ_ASSET_DIR) + "/Fonts/Comfortaa-Bold.ttf");
     Resources resources{dir.Path(), &platform->Renderer(), &platform->Audio()};
     World world{&resources};
     Runtime runtime{*platform, world};

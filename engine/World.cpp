@@ -340,6 +340,7 @@ void World::RunStartSteps() {
                 c->started_ = true;
                 c->Start();
             }
+            if (o->pendingDestroy_ || !o->ActiveInHierarchy()) break;  // switched off by its own start
         }
     }
 }
@@ -402,6 +403,12 @@ void World::RunSequences() {
 void World::EndOfFrame() {
     if (anyPendingDestroy_) {
         anyPendingDestroy_ = false;
+        // An object moved under a doomed parent after the parent was destroyed goes with it,
+        // so no survivor is left pointing at a freed parent.
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            if (order_[i]->pendingDestroy_)
+                for (GameObject* c : order_[i]->children_)
+                    if (!c->pendingDestroy_) Destroy(c);
         std::vector<GameObject*> dead;
         for (GameObject* o : order_)
             if (o->pendingDestroy_) dead.push_back(o);

@@ -107,6 +107,17 @@ TEST_F(WorldTest, DestroyTakesEffectAtTheEndOfTheFrameAndReferencesThenReadEmpty
     EXPECT_EQ(fresh->Ref().Get(), fresh);
 }
 
+TEST_F(WorldTest, AnObjectMovedUnderADestroyedParentGoesWithIt) {
+    Load(R"({"objects": [{"name": "group"}, {"name": "label"}]})");
+    GameObject* group = world.FindByPath("group");
+    ObjectRef label = world.FindByPath("label")->Ref();
+    world.Destroy(group);
+    label->SetParent(group);
+    world.EndOfFrame();
+    EXPECT_FALSE(label);
+    EXPECT_TRUE(world.Objects().empty());
+}
+
 TEST_F(WorldTest, FindByTagSeesActiveObjectsInFileOrderOnEveryLoad) {
     const char* scene = R"({"objects": [
         {"name": "h3", "tag": "hidden_item"},

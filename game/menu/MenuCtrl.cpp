@@ -41,7 +41,8 @@ void MenuCtrl::InitScreenScale() {
     RectTransform* rect = t ? t->GetComponent<RectTransform>() : nullptr;
     float h = rect ? rect->size.y : 0.0f;
     float r = ScreenScaleFor(h, float(kScreenHeight), initRate);
-    if (r != 1.0f) {
+    // A tall title always sets the canvas, even when its factor happens to come out at 1.
+    if (h / float(kScreenHeight) > 0.2f) {
         GameObject* canvasObj = gameObject->GetWorld().Find("Canvas");
         if (Canvas* canvas = canvasObj ? canvasObj->GetComponent<Canvas>() : nullptr) canvas->scaleFactor = r;
     }

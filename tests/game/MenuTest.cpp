@@ -133,10 +133,12 @@ TEST(MenuScreenScale, TitleTallerThanAFifthIsScaledToFill18Point5Percent) {
 }
 
 TEST_F(MenuTest, ScreenScaleGoesIntoTheCanvasAndRateOnEveryStart) {
-    struct Case { float titleHeight; float expected; bool touchesCanvas; };
-    for (Case c : {Case{576, 0.185f / 0.3f, true}, Case{384, 1, false}, Case{300, 1, false}}) {
+    struct Case { float titleHeight; float expected; bool touchesCanvas; float initRate = 0.185f; };
+    // The last case: a title taking 30 % with initRate 0.3 still sets the canvas, to exactly 1.
+    for (Case c : {Case{576, 0.185f / 0.3f, true}, Case{384, 1, false}, Case{300, 1, false}, Case{576, 1, true, 0.3f}}) {
         host.LoadScene(0);
         Obj("Canvas/Title")->GetComponent<RectTransform>()->size.y = c.titleHeight;
+        Obj("Canvas/MenuButtons")->GetComponent<MenuCtrl>()->initRate = c.initRate;
         Canvas* canvas = Obj("Canvas")->GetComponent<Canvas>();
         canvas->scaleFactor = 0.9f;
         host.Step();

@@ -23,9 +23,11 @@ void PanZoom::Awake() {
     Vec2 size = rect ? rect->size : Vec2{};
 
     // The stored level of the theme decides the rectangle; the store is only read here, level
-    // setup creates the key.
+    // setup creates the key. Anything but 0, 1 or 2 there is a level the theme does not have:
+    // level setup restarts such a theme at level 0, so the camera keeps level 0's rectangle.
     std::string key = std::to_string(StaticClass::currentScene) + "levels";
-    StaticClass::currentLevel = Prefs().HasKey(key) ? Prefs().GetInt(key) : 0;
+    int stored = Prefs().HasKey(key) ? Prefs().GetInt(key) : 0;
+    StaticClass::currentLevel = stored >= 0 && stored <= 2 ? stored : 0;
 
     if (rect && StaticClass::currentLevel >= 1) {
         // Later levels of a theme spread over a picture twice as wide, extending to the right.

@@ -170,15 +170,20 @@ TEST_F(PanZoomTest, SearchPositionZoomsFullyInAndClamps) {
 // The stored level of the theme picks the rectangle: the picture of levels 1 and 2 is twice as
 // wide and extends to the right.
 TEST_F(PanZoomTest, StoredLevelSetsCurrentLevelAndWidensTheRectangle) {
-    struct Case { bool stored; int level; float minX, maxX; };
-    for (Case c : {Case{false, 0, -8, 8}, Case{true, 0, -8, 8}, Case{true, 1, -10, 22}, Case{true, 2, -10, 22}}) {
+    // A stored level the theme does not have is level 0, as level setup will make it.
+    struct Case { bool stored; int storedLevel; int level; float minX, maxX; };
+    for (Case c : {Case{false, 0, 0, -8, 8}, Case{true, 0, 0, -8, 8}, Case{true, 1, 1, -10, 22}, Case{true, 2, 2, -10, 22},
+                   Case{true, 3, 0, -8, 8}, Case{true, -1, 0, -8, 8}}) {
         StaticClass::currentScene = 3;
         StaticClass::currentLevel = 7;
         host.Store().DeleteKey("3levels");
-        if (c.stored) host.Store().SetInt("3levels", c.level);
+        if (c.stored) host.Store().SetInt("3levels", c.storedLevel);
         Load(16, 24);
-        EXPECT_EQ(StaticClass::currentLevel, c.level);
+        EXPECT_EQ(StaticClass::currentLevel, c.level) << c.storedLevel;
         EXPECT_EQ(host.Store().HasKey("3levels"), c.stored) << "the camera never creates the key";
+        if (c.stored) {
+            EXPECT_EQ(host.Store().GetInt("3levels"), c.storedLevel) << "nor changes it";
+        }
         EXPECT_FLOAT_EQ(pz->mapMinX, c.minX) << c.level;
         EXPECT_FLOAT_EQ(pz->mapMaxX, c.maxX) << c.level;
         EXPECT_FLOAT_EQ(pz->mapMinY, -12);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Camera.hpp"
+#include "engine/Log.hpp"
 #include "engine/Ui.hpp"
 #include "game/camera/PanZoom.hpp"
 #include "game/state/StaticClass.hpp"
@@ -19,8 +20,9 @@ class PanZoomTest : public ::testing::Test {
 protected:
     void SetUp() override { StaticClass::ResetForTests(); }
 
-    // A camera at the origin with the default zooms, over a search area of `w` x `h`.
-    void Load(float w, float h, float camX = 0, float camY = 0) {
+    // A camera at (camX, camY) of orthographic size `size` with the default zooms, over a
+    // search area of `w` x `h`.
+    void Load(float w, float h, float camX = 0, float camY = 0, float size = 10) {
         nlohmann::json scene = {
             {"objects",
              {{{"name", "SearchArea"}, {"components", {{{"type", "RectTransform"}, {"size", {w, h}}}}}},
@@ -28,7 +30,7 @@ protected:
                {"tag", "MainCamera"},
                {"position", {camX, camY, -10}},
                {"components",
-                {{{"type", "Camera"}, {"orthographicSize", 10}},
+                {{{"type", "Camera"}, {"orthographicSize", size}},
                  {{"type", "PanZoom"}, {"searchArea", {{"ref", "SearchArea"}}}}}}}}}};
         ASSERT_TRUE(host.GetWorld().LoadSceneJson(scene));
         host.Step();  // start steps
@@ -154,6 +156,13 @@ TEST_F(PanZoomTest, WheelZoomsOverThePictureOnly) {
     host.MoveTo({540, 300});
     Frame({{Kind::Wheel, {}, 0, 2}});
     EXPECT_FLOAT_EQ(cam->orthographicSize, 10);
+}
+
+TEST_F(PanZoomTest, StartLogsTheOrthographicSizeOnce) {
+    LogCapture log;
+    Load(40, 60, 0, 0, 7.5f);
+    host.Step(3);
+    EXPECT_EQ(log.Count("7.5"), 1);
 }
 
 TEST_F(PanZoomTest, SearchPositionZoomsFullyInAndClamps) {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "Sequence.hpp"
+
 namespace gq {
 
 enum class HttpMethod { GET = 0, POST = 1, PUT = 2 };
@@ -108,6 +110,19 @@ private:
     long status_ = 0;
     std::string body_;
     std::string error_;
+};
+
+// co_await WaitForReply{request}: a timed sequence waits across frames until the request has
+// completed, successfully or not. The awaiter keeps the request alive; when the sequence ends
+// first (its object destroyed, the scene changed), the request goes with it and is cancelled.
+struct WaitForReply {
+    std::shared_ptr<HttpRequest> request;
+    bool await_ready() const noexcept { return !request || request->IsDone(); }
+    void await_suspend(Sequence::Handle h) const noexcept {
+        std::shared_ptr<HttpRequest> r = request;
+        WaitUntil{[r] { return r->IsDone(); }}.await_suspend(h);
+    }
+    void await_resume() const noexcept {}
 };
 
 }  // namespace gq

@@ -39,6 +39,7 @@ TEST_F(FindingTest, ThreeFindsOfOneItemCountUpAndEachLabelSendsTheLastAway) {
         EXPECT_NEAR(label->Position().x, at.x, 1e-4);
         EXPECT_NEAR(label->Position().y, at.y + 1.0f, 1e-4);
         EXPECT_EQ(label->localScale, (Vec3{0.5f, 0.5f, 1}));
+        EXPECT_NEAR(label->EulerAngles().z, 0.0f, 1e-4);  // upright, whatever the object's tilt
         EXPECT_TRUE(label->IsSequenceRunning("FadeInFadeOut"));
         if (previous) {
             EXPECT_FALSE(previous->IsSequenceRunning("FadeInFadeOut"));
@@ -73,6 +74,61 @@ TEST_F(FindingTest, FadesRunTheirStepsAndEndWithTheObject) {
     ASSERT_TRUE(labelRef.Get());
     EXPECT_FLOAT_EQ(Alpha(label), 1.0f);
     EXPECT_TRUE(p.host.StepUntil([&] { return !labelRef.Get(); }, 200));
+}
+
+// Every alpha an object's tint takes, one entry per change, with the frame it was seen in.
+struct AlphaTrace {
+    std::vector<float> alphas;
+    std::vector<int> frames;
+    int goneAt = -1;  // first frame after which the object no longer exists
+    void Sample(ObjectRef ref, int frame) {
+        GameObject* o = ref.Get();
+        if (!o) {
+            if (goneAt < 0) goneAt = frame;
+            return;
+        }
+        float a = Alpha(o);
+        if (alphas.empty() || alphas.back() != a) {
+            alphas.push_back(a);
+            frames.push_back(frame);
+        }
+    }
+};
+
+TEST_F(FindingTest, FadesTakeTheirSinglePrecisionStepCounts) {
+    PlayHost p;
+    p.Play(0);
+    GameObject* o = p.Slot(0);
+    Vec2 at = p.Aim(o);
+    p.host.Press(at);  // frame 0: the find
+    AlphaTrace object, label;
+    ObjectRef objectRef = o->Ref();
+    ObjectRef labelRef = Labels(p).back()->Ref();
+    for (int frame = 0; frame < 400; ++frame) {
+        object.Sample(objectRef, frame);
+        label.Sample(labelRef, frame);
+        if (frame == 0) p.host.Release(at);
+        else p.host.Step();
+    }
+    const float dt = 1.0f / 60.0f;
+
+    // The object: 1.0 down by 0.05; the step that reaches 0.0499998 destroys it, so the last
+    // alpha ever seen is the nineteenth, and it goes after 19 waits of 0.02 s (two frames each).
+    ASSERT_EQ(object.alphas.size(), 19u);
+    EXPECT_EQ(object.alphas.front(), 1.0f);
+    EXPECT_NEAR(object.alphas.back(), 0.1f, 1e-6);
+    EXPECT_EQ(object.goneAt, 19 * 2);
+
+    // The label: 21 values 0 .. 1.0 in, then a hold of 1.5 s, then the object's 19 steps out.
+    ASSERT_EQ(label.alphas.size(), 21u + 19u);
+    EXPECT_EQ(label.alphas.front(), 0.0f);
+    EXPECT_NEAR(label.alphas[20], 1.0f, 1e-6);
+    EXPECT_EQ(label.alphas[21], 1.0f);
+    EXPECT_NEAR(label.alphas.back(), 0.1f, 1e-6);
+    float hold = float(label.frames[21] - label.frames[20]) * dt;
+    EXPECT_GE(hold, 1.5f);
+    EXPECT_LT(hold, 1.5f + 0.01f + 2 * dt);
+    EXPECT_GT(label.goneAt, label.frames.back());
 }
 
 TEST_F(FindingTest, FifthFindFillsTheEntry) {

@@ -203,7 +203,8 @@ void SearchingItemList::InitHiddenItemList() {
 void SearchingItemList::Update() {
     if (visibleLeft >= 1 && visibleLeft <= visibleMin) UpdateHiddenItemVisible();
 
-    if (count >= 1 && round > 0 && count % round == 0 && !isShowingAds &&
+    // A round of 0 (only a scene can set one before the pace arrives) would divide by zero.
+    if (count >= 1 && round != 0 && count % round == 0 && !isShowingAds &&
         showAdsCount > showAdsInterval * 0.125f && lastSearchCount < count) {
         isShowingAds = true;
         lastSearchCount = count;

@@ -64,6 +64,18 @@ TEST_F(PacingTest, AnEighthFindBeforeThirtySecondsSkipsToTheFourteenth) {
     EXPECT_EQ(c.lastSearchCount, 14);
 }
 
+TEST_F(PacingTest, ARoundTheSceneSetsBelowZeroStillPacesAndZeroNeverAsks) {
+    SearchingItemList& c = p.Ctrl();
+    c.round = -7;  // before the pace arrives the scene's value stands
+    PlayUntilClockPasses(30);
+    Find(7);
+    EXPECT_EQ(c.lastSearchCount, 7);
+    c.round = 0;
+    PlayUntilClockPasses(30);
+    Find(7);
+    EXPECT_EQ(c.lastSearchCount, 7);
+}
+
 TEST_F(PacingTest, WithoutFindsTheClockAsksAfterFourMinutes) {
     SearchingItemList& c = p.Ctrl();
     // A find-paced request never comes at count 0, whatever the round.

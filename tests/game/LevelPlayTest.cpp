@@ -25,8 +25,8 @@ void PlayThrough(PlayHost& p, int slots, const std::vector<std::pair<int, int>>&
         expectedRecord += o->name + ",";
         p.TapFind(o);
         EXPECT_EQ(c.count, find);
-        // Written at the find, in order; the last find completes the level in the next frame
-        // (the release), which deletes the record.
+        // Written at the find, in order; the last find completes the level in the frame of
+        // its press (the controller's step runs after the pointer), which deletes the record.
         if (find < slots) EXPECT_EQ(p.Record(), expectedRecord) << "find " << find;
         for (auto [after, end] : refills)
             if (after == find) windowEnd = end;

@@ -2,6 +2,7 @@
 // The fade shared by found objects and name labels: only the alpha of the object's sprite
 // tint changes; red, green and blue stay as they are.
 #include "engine/GameObject.hpp"
+#include "engine/Sequence.hpp"
 #include "engine/SpriteRenderer.hpp"
 #include "engine/World.hpp"
 
@@ -21,5 +22,10 @@ inline bool FadeStepDestroys(GameObject* o, float a) {
     }
     return false;
 }
+
+// The fade-out of a found object and of a hidden label: alpha from 1.0 down by 0.05 every
+// 0.02 s, the object destroyed at the step whose alpha is below 0.05. The sequence belongs to
+// the object it fades, so it ends with it.
+Sequence FadeOutAndDestroy(GameObject* o);
 
 }  // namespace gq

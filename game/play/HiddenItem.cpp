@@ -15,17 +15,6 @@
 
 namespace gq {
 
-namespace {
-
-Sequence FadeOut(HiddenItem* self) {
-    for (float a = 1.0f; a >= -0.05f; a -= NamePanel::kFadeStep) {
-        if (FadeStepDestroys(self->gameObject, a)) co_return;
-        co_await Wait{NamePanel::kFadeOutWait};
-    }
-}
-
-}  // namespace
-
 void HiddenItem::OnPointerOver() {
     if (!gameObject->GetWorld().Input().primaryDown) return;
     Find();
@@ -82,7 +71,7 @@ void HiddenItem::Find() {
     if (store.HasKey(key)) store.SetString(key, store.GetString(key) + gameObject->name + ",");
     else store.SetString(key, gameObject->name + ",");
 
-    StartSequence("FadeOut", FadeOut(this));
+    StartSequence("FadeOut", FadeOutAndDestroy(gameObject));
 }
 
 void HiddenItem::Load(FieldReader& f) {

@@ -23,13 +23,6 @@ Sequence FadeInFadeOut(NamePanel* self) {
     }
 }
 
-Sequence FadeOut(NamePanel* self) {
-    for (float a = 1.0f; a >= -0.05f; a -= NamePanel::kFadeStep) {
-        if (FadeStepDestroys(self->gameObject, a)) co_return;
-        co_await Wait{NamePanel::kFadeOutWait};
-    }
-}
-
 }  // namespace
 
 void NamePanel::Show() { StartSequence("FadeInFadeOut", FadeInFadeOut(this)); }
@@ -37,7 +30,7 @@ void NamePanel::Show() { StartSequence("FadeInFadeOut", FadeInFadeOut(this)); }
 void NamePanel::HidePanel() {
     if (gameObject->IsDestroyed()) return;
     StopSequence("FadeInFadeOut");
-    StartSequence("FadeOut", FadeOut(this));
+    StartSequence("FadeOut", FadeOutAndDestroy(gameObject));
 }
 
 void NamePanel::Load(FieldReader& f) {

@@ -90,8 +90,9 @@ TEST_F(MenuTest, ButtonsReactOnlyWhenUnlocked) {
         TapButton(c.button);
         EXPECT_EQ(Mask()->ActiveSelf(), c.opens) << c.button << " lock " << c.lock;
         EXPECT_EQ(StaticClass::currentScene, c.opens ? c.button : 5);
-        if (c.button < 7 && !c.opens)
+        if (c.button < 7 && !c.opens) {
             EXPECT_EQ(Picture(Button(c.button)->gameObject), "Textures/menu/menu_item_lock_" + std::to_string(c.button));
+        }
     }
 }
 
@@ -115,7 +116,9 @@ TEST_F(MenuTest, InitMenuBtnBuildsSevenThemesAndAnInertComingSoonButton) {
         GameObject* title = b->Children().front();
         EXPECT_EQ(Picture(title), "Textures/menu/menu_title_" + std::to_string(i));
         const Sprite& sp = title->GetComponent<Image>()->sprite;
-        if (sp) EXPECT_EQ(title->GetComponent<RectTransform>()->size.x, float(sp.texture.width));
+        if (sp) {
+            EXPECT_EQ(title->GetComponent<RectTransform>()->size.x, float(sp.texture.width));
+        }
     }
     GameObject* extra = kids.back();
     MenuBtn* soon = extra->GetComponent<MenuBtn>();

@@ -27,15 +27,15 @@ void PlayThrough(PlayHost& p, int slots, const std::vector<std::pair<int, int>>&
         EXPECT_EQ(c.count, find);
         // Written at the find, in order; the last find completes the level in the frame of
         // its press (the controller's step runs after the pointer), which deletes the record.
-        if (find < slots) EXPECT_EQ(p.Record(), expectedRecord) << "find " << find;
+        if (find < slots) { EXPECT_EQ(p.Record(), expectedRecord) << "find " << find; }
         for (auto [after, end] : refills)
             if (after == find) windowEnd = end;
         EXPECT_EQ(c.WindowEnd(), windowEnd) << "find " << find;
         // The equality the refill relies on: the window ends where count + visibleLeft says.
         EXPECT_EQ(c.count + c.visibleLeft, windowEnd) << "find " << find;
         for (int k = 0; k < slots; ++k)
-            if (k >= windowEnd) EXPECT_FALSE(p.SlotActive(k)) << "slot " << k << " after find " << find;
-        if (find < slots) EXPECT_FALSE(c.isCompleted) << find;
+            if (k >= windowEnd) { EXPECT_FALSE(p.SlotActive(k)) << "slot " << k << " after find " << find; }
+        if (find < slots) { EXPECT_FALSE(c.isCompleted) << find; }
     }
 }
 
@@ -125,7 +125,7 @@ TEST_F(LevelPlayTest, FindsSurviveQuittingAndReapplyInANewProcess) {
     // Every recorded object is gone, and its finds show on the bar (12 in all).
     for (const std::string& n : recorded)
         for (int k = 0; k < c.SlotCount(); ++k)
-            if (GameObject* o = second.Slot(k)) EXPECT_NE(o->name, n);
+            if (GameObject* o = second.Slot(k)) { EXPECT_NE(o->name, n); }
     int shown = 0;
     for (int e = 0; e < 5; ++e) shown += ListItem::LeadingCount(second.Counter(e));
     EXPECT_EQ(shown, 12);

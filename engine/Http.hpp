@@ -112,15 +112,17 @@ private:
     std::string error_;
 };
 
-// co_await WaitForReply{request}: a timed sequence waits across frames until the request has
-// completed, successfully or not. The awaiter keeps the request alive; when the sequence ends
-// first (its object destroyed, the scene changed), the request goes with it and is cancelled.
+// co_await WaitForReply{request.get()}: a timed sequence waits across frames until the request
+// has completed, successfully or not. The sequence holds the request itself (a local
+// shared_ptr), so when the sequence ends first (its object destroyed, the scene changed) the
+// request goes with it and is cancelled. The awaiter holds a plain pointer on purpose (see
+// ResumeWhen).
 struct WaitForReply {
-    std::shared_ptr<HttpRequest> request;
+    const HttpRequest* request = nullptr;
     bool await_ready() const noexcept { return !request || request->IsDone(); }
-    void await_suspend(Sequence::Handle h) const noexcept {
-        std::shared_ptr<HttpRequest> r = request;
-        WaitUntil{[r] { return r->IsDone(); }}.await_suspend(h);
+    void await_suspend(Sequence::Handle h) const {
+        const HttpRequest* r = request;
+        ResumeWhen(h, [r] { return r->IsDone(); });
     }
     void await_resume() const noexcept {}
 };

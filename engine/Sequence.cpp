@@ -31,7 +31,7 @@ void Wait::await_suspend(Sequence::Handle h) const noexcept {
     h.promise().suspendedFrame = Time::frameCount;
 }
 
-void WaitUntil::await_suspend(Sequence::Handle h) noexcept {
+void ResumeWhen(Sequence::Handle h, std::function<bool()> condition) {
     h.promise().until = std::move(condition);
     h.promise().suspendedFrame = Time::frameCount;
 }

@@ -23,7 +23,7 @@ public:
     struct promise_type {
         double resumeAt = 0;                 // frame time at which a Wait is over
         std::int64_t suspendedFrame = 0;     // frame in which it last suspended
-        std::function<bool()> until;         // WaitUntil's condition, when set
+        std::function<bool()> until;         // ResumeWhen's condition, when set
         Sequence get_return_object() { return Sequence(Handle::from_promise(*this)); }
         co::suspend_always initial_suspend() noexcept { return {}; }
         co::suspend_always final_suspend() noexcept { return {}; }
@@ -62,14 +62,11 @@ struct Wait {
     void await_resume() const noexcept {}
 };
 
-// co_await WaitUntil{condition}: resumes at the first later frame in which the condition holds.
-// The condition must not capture anything that can die before the sequence.
-struct WaitUntil {
-    std::function<bool()> condition;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Sequence::Handle h) noexcept;
-    void await_resume() const noexcept {}
-};
+// Makes a suspended sequence resume at the first later frame in which `condition` holds.
+// For writing awaiters (see WaitForReply); never put an awaiter that owns something (a
+// std::function, a shared_ptr) into a co_await expression: g++ 12 may destroy such a
+// temporary twice. Awaiters keep plain values and pointers only.
+void ResumeWhen(Sequence::Handle h, std::function<bool()> condition);
 
 // co_await NextFrame{}: resumes in the next frame.
 struct NextFrame {

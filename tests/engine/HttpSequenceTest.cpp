@@ -25,7 +25,7 @@ Sequence Fetch(std::string url, std::shared_ptr<Outcome> out) {
     req->SetHeader("Content-Type", "application/json");
     req->KeepWholeBody();
     req->Send();
-    co_await WaitForReply{req};
+    co_await WaitForReply{req.get()};
     out->resumed = true;
     out->status = req->Status();
     out->body = req->Body();

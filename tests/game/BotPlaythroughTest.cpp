@@ -1,6 +1,7 @@
 // The player bot plays the whole road on a fresh store, through the real input path.
 #include <gtest/gtest.h>
 
+#include "engine/Camera.hpp"
 #include "game/bot/Autoplay.hpp"
 #include "game/state/Constants.hpp"
 #include "game/state/StaticClass.hpp"
@@ -41,6 +42,36 @@ TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu
     EXPECT_FALSE(s.HasKey("scene7lock"));
     EXPECT_EQ(s.GetInt("hunts"), 3);
     EXPECT_EQ(host.GetWorld().ActiveSceneIndex(), 0);
+}
+
+// What a stretch of play leaves behind: the road so far, the store, where the camera looks.
+std::string PlayFor(long frames) {
+    StaticClass::ResetForTests();
+    Constants::ResetForTests();
+    test::TestHost host;
+    test::BotHostInput fingers(host);
+    Autoplay bot(fingers);
+    host.LoadScene(0);
+    for (long f = 0; f < frames && !bot.Stuck(); ++f) {
+        host.Step();
+        bot.Tick(host.GetWorld());
+    }
+    std::string trace;
+    for (const std::string& step : bot.Road()) trace += step + ";";
+    for (const char* key : {"0levels", "0-0", "0-1", "0-2", "hunts"})
+        trace += std::string(key) + "=" + std::to_string(host.Store().GetInt(key)) + host.Store().GetString(key) + ";";
+    if (Camera* cam = host.GetWorld().MainCamera()) {
+        Vec3 p = cam->Position();
+        trace += std::to_string(p.x) + "," + std::to_string(p.y) + "," + std::to_string(cam->orthographicSize);
+    }
+    return trace;
+}
+
+TEST(BotPlaythrough, TheSameInputGivesTheSameGameEveryRun) {
+    // Mid-way through the second level: finds recorded, the camera somewhere in the picture.
+    std::string first = PlayFor(1500);
+    EXPECT_NE(first.find("0-1"), std::string::npos) << first;
+    EXPECT_EQ(PlayFor(1500), first);
 }
 
 }  // namespace

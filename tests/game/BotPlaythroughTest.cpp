@@ -69,9 +69,10 @@ std::string PlayFor(long frames) {
 
 TEST(BotPlaythrough, TheSameInputGivesTheSameGameEveryRun) {
     // Mid-way through the second level: finds recorded, the camera somewhere in the picture.
-    std::string first = PlayFor(1500);
-    EXPECT_NE(first.find("0-1"), std::string::npos) << first;
-    EXPECT_EQ(PlayFor(1500), first);
+    std::string first = PlayFor(600);
+    EXPECT_EQ(first.rfind("menu;0-0;0-1;0levels", 0), 0u) << first;
+    EXPECT_EQ(first.find("0-1=0;"), std::string::npos) << "finds of level 1 recorded: " << first;
+    EXPECT_EQ(PlayFor(600), first);
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ void HiddenItem::Find() {
             if (GameObject* number = panel->textObj.Get())
                 if (SpriteRenderer* sr = number->GetComponent<SpriteRenderer>())
                     sr->SetSprite("Textures/button/" + d + "_text");
+            panel->FitNumberToName();
             panel->Show();
         }
     }

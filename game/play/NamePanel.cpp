@@ -33,6 +33,15 @@ void NamePanel::HidePanel() {
     StartSequence("FadeOut", FadeOutAndDestroy(gameObject));
 }
 
+void NamePanel::FitNumberToName() {
+    SpriteRenderer* name = gameObject->GetComponent<SpriteRenderer>();
+    GameObject* number = textObj.Get();
+    if (!name || !name->sprite || !number) return;
+    // Its centre just inside the pill's rounded end: half the number overlaps the name's edge.
+    constexpr float kInset = 0.08f;  // label units
+    number->localPosition.x = name->sprite.WorldSize().x * 0.5f - kInset;
+}
+
 void NamePanel::Load(FieldReader& f) {
     f.Get("text", text);
     f.Get("textObj", textObj);

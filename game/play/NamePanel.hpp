@@ -23,6 +23,9 @@ public:
     void Show();
     // Fades the label out now, whatever it was doing.
     void HidePanel();
+    // Sets the find number at the right end of the name picture, so a long name is not
+    // covered by it. Leaves it where the template put it while the name has no picture.
+    void FitNumberToName();
 
     void Load(FieldReader& f) override;
 };

@@ -35,6 +35,10 @@ TEST_F(FindingTest, ThreeFindsOfOneItemCountUpAndEachLabelSendsTheLastAway) {
         EXPECT_EQ(label->GetComponent<SpriteRenderer>()->sprite.path, "Textures/name_panel/name_panel_39");
         EXPECT_EQ(panel->textObj.Get()->GetComponent<SpriteRenderer>()->sprite.path,
                   "Textures/button/" + std::to_string(row + 1) + "_text");
+        // "Mushroom" is one of the long names: the number sits at its right end, not on it.
+        const Sprite& name = label->GetComponent<SpriteRenderer>()->sprite;
+        ASSERT_TRUE(name);
+        EXPECT_NEAR(panel->textObj.Get()->localPosition.x, name.WorldSize().x * 0.5f, 0.1f);
         EXPECT_EQ(label->Parent(), group);
         EXPECT_NEAR(label->Position().x, at.x, 1e-4);
         EXPECT_NEAR(label->Position().y, at.y + 1.0f, 1e-4);

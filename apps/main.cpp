@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     cli.add_option("--screenshot", screenshot, "Write a PNG of the last frame to this file");
     cli.add_option("--scene", startScene, "Start in this scene (0 the menu, 1..7 the play scenes of themes 0..6)")
-        ->check(CLI::Range(0, 7));
+        ->check(CLI::Range(0, 7).description(""));
     cli.add_option("--assets", assetDir, "Folder of the game's assets (default: next to the executable)");
     CLI11_PARSE(cli, argc, argv);
 

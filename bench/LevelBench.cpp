@@ -25,13 +25,20 @@ SearchingItemList* Controller(World& w) {
     return nullptr;
 }
 
-void StartLargestLevel(test::TestHost& host) {
+// Sets up the largest level (50 slots); its controller, or nullptr with the benchmark skipped.
+SearchingItemList* StartLargestLevel(test::TestHost& host, benchmark::State& state) {
     StaticClass::ResetForTests();
     Constants::ResetForTests();
     StaticClass::currentScene = kLargestTheme;
     host.Store().SetInt(std::to_string(kLargestTheme) + "levels", 2);
     host.LoadScene(kLargestTheme + 1);
     host.Step();
+    SearchingItemList* c = Controller(host.GetWorld());
+    if (!c || c->SlotCount() != 50) {
+        state.SkipWithError("largest level did not set up");
+        return nullptr;
+    }
+    return c;
 }
 
 // Keeps fifteen labels on their way out, each fading from full opacity.
@@ -49,12 +56,8 @@ void TopUpLabels(World& w) {
 void BM_LevelFrameWithFifteenLabelsFading(benchmark::State& state) {
     Log::SetConsole(false);
     test::TestHost host;
-    StartLargestLevel(host);
-    SearchingItemList* c = Controller(host.GetWorld());
-    if (!c || c->SlotCount() != 50) {
-        state.SkipWithError("largest level did not set up");
-        return;
-    }
+    SearchingItemList* c = StartLargestLevel(host, state);
+    if (!c) return;
     for (auto _ : state) {
         state.PauseTiming();
         TopUpLabels(host.GetWorld());
@@ -67,12 +70,8 @@ BENCHMARK(BM_LevelFrameWithFifteenLabelsFading)->Unit(benchmark::kMicrosecond);
 void BM_ControllerStep(benchmark::State& state) {
     Log::SetConsole(false);
     test::TestHost host;
-    StartLargestLevel(host);
-    SearchingItemList* c = Controller(host.GetWorld());
-    if (!c || c->SlotCount() != 50) {
-        state.SkipWithError("largest level did not set up");
-        return;
-    }
+    SearchingItemList* c = StartLargestLevel(host, state);
+    if (!c) return;
     // Five left in the window: the refill is considered on every step.
     c->visibleLeft = 5;
     c->showAdsInterval = 1e9f;
@@ -97,10 +96,10 @@ BENCHMARK(BM_LargestLevelLoadOnly)->Unit(benchmark::kMicrosecond);
 void BM_LargestLevelSetupWith49Found(benchmark::State& state) {
     Log::SetConsole(false);
     test::TestHost host;
-    StartLargestLevel(host);
-    SearchingItemList* c = Controller(host.GetWorld());
+    SearchingItemList* c = StartLargestLevel(host, state);
+    if (!c) return;
     std::string record;
-    for (int k = 0; c && k < 49; ++k) record += c->hiddenItemList[std::size_t(k)].Get()->name + ",";
+    for (int k = 0; k < 49; ++k) record += c->hiddenItemList[std::size_t(k)].Get()->name + ",";
     const std::string key = std::to_string(kLargestTheme) + "-2";
     host.Store().SetString(key, record);
     for (auto _ : state) {

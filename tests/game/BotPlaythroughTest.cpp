@@ -10,19 +10,33 @@
 namespace gq {
 namespace {
 
-TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu) {
-    StaticClass::ResetForTests();
-    Constants::ResetForTests();
-    test::TestHost host;
-    test::BotHostInput fingers(host);
-    Autoplay bot(fingers);
-    host.LoadScene(0);
-    long frames = 0;
-    while (!bot.Finished() && !bot.Stuck() && frames < 200000) {
-        host.Step();
-        bot.Tick(host.GetWorld());
-        ++frames;
+// The bot on a fresh store and a fresh game state, starting in the menu.
+struct BotRun {
+    BotRun() {
+        StaticClass::ResetForTests();
+        Constants::ResetForTests();
+        host.LoadScene(0);
     }
+    // Plays up to `maxFrames` frames, until the road is done or the bot is stuck; the frames run.
+    long Play(long maxFrames) {
+        long frames = 0;
+        while (frames < maxFrames && !bot.Finished() && !bot.Stuck()) {
+            host.Step();
+            bot.Tick(host.GetWorld());
+            ++frames;
+        }
+        return frames;
+    }
+    test::TestHost host;
+    test::BotHostInput fingers{host};
+    Autoplay bot{fingers};
+};
+
+TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu) {
+    BotRun run;
+    long frames = run.Play(200000);
+    Autoplay& bot = run.bot;
+    test::TestHost& host = run.host;
     ASSERT_TRUE(bot.Finished()) << "stuck: " << bot.Stuck() << " after " << frames << " frames";
 
     std::vector<std::string> road{"menu"};
@@ -46,16 +60,10 @@ TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu
 
 // What a stretch of play leaves behind: the road so far, the store, where the camera looks.
 std::string PlayFor(long frames) {
-    StaticClass::ResetForTests();
-    Constants::ResetForTests();
-    test::TestHost host;
-    test::BotHostInput fingers(host);
-    Autoplay bot(fingers);
-    host.LoadScene(0);
-    for (long f = 0; f < frames && !bot.Stuck(); ++f) {
-        host.Step();
-        bot.Tick(host.GetWorld());
-    }
+    BotRun run;
+    run.Play(frames);
+    Autoplay& bot = run.bot;
+    test::TestHost& host = run.host;
     std::string trace;
     for (const std::string& step : bot.Road()) trace += step + ";";
     for (const char* key : {"0levels", "0-0", "0-1", "0-2", "hunts"})

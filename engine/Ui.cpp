@@ -21,10 +21,22 @@ const Canvas* CanvasOf(const GameObject* o) {
 
 void Canvas::Load(FieldReader& f) { f.Get("scaleFactor", scaleFactor); }
 
-Rect RectTransform::ScreenRect() const {
+float RectTransform::CanvasScale() const {
     const Canvas* canvas = CanvasOf(gameObject);
     float s = canvas ? canvas->scaleFactor : 1;
-    if (s <= 0) s = 1;
+    return s > 0 ? s : 1;
+}
+
+bool RectTransform::BlocksPointer(Vec2 screen) const {
+    if (!CanvasOf(gameObject) || gameObject->GetComponent<Canvas>()) return false;  // the canvas itself is no element
+    const Image* img = gameObject->GetComponent<Image>();
+    bool drawn = img && (img->sprite.texture || img->color.a > 0);
+    if (!drawn && !gameObject->GetComponent<Button>()) return false;
+    return ScreenRect().Contains(screen);
+}
+
+Rect RectTransform::ScreenRect() const {
+    float s = CanvasScale();
     // The parent's rectangle in canvas units; the canvas itself covers the whole screen.
     Rect parent{0, 0, kScreenWidth / s, kScreenHeight / s};
     if (gameObject->GetComponent<Canvas>()) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
@@ -73,6 +85,7 @@ void Text::Load(FieldReader& f) {
 }
 
 bool Button::Click() {
+    if (component.empty() && method.empty()) return false;  // a shield
     GameObject* t = target.Get();
     Component* c = t ? t->GetComponentByName(component) : nullptr;
     const ComponentRegistry::Operation* op = c ? ComponentRegistry::FindOperation(component, method) : nullptr;

@@ -27,6 +27,11 @@ public:
     Vec2 pivot{0.5f, 0.5f};    // which point of this rectangle the position places, 0..1
     // The rectangle on the screen, in screen pixels (for objects under a Canvas).
     Rect ScreenRect() const;
+    // Screen pixels per canvas unit of the canvas this rectangle lies in (1 outside a canvas).
+    float CanvasScale() const;
+    // Whether a press at `screen` lands on this element rather than on what lies behind it:
+    // an image that draws something, or a button.
+    bool BlocksPointer(Vec2 screen) const;
     void Load(FieldReader& f) override;
 };
 
@@ -49,7 +54,7 @@ public:
 };
 
 // Calls `method` on the `component` of `target` when a press that began over the button
-// is released over it.
+// is released over it. A button bound to nothing is a shield: it takes presses and does nothing.
 class Button : public Component {
 public:
     ObjectRef target;

@@ -372,7 +372,10 @@ void World::HandleButtons() {
 
 void World::RunPointerAndUpdates() {
     HandleButtons();
-    if (GameObject* over = Raycast(input_.pointer, 1e9f)) {
+    // The interface lies over the picture: what it covers is not under the pointer.
+    GameObject* over = Raycast(input_.pointer, 1e9f);
+    if (over && PointerOverUi(input_.pointer)) over = nullptr;
+    if (over) {
         ObjectRef ref = over->Ref();
         for (std::size_t k = 0; Resolve(ref) && k < over->components_.size(); ++k) {
             Component* c = over->components_[k].get();
@@ -428,6 +431,14 @@ void World::EndOfFrame() {
         pendingScene_ = -1;
         LoadSceneNow(next);
     }
+}
+
+bool World::PointerOverUi(Vec2 screen) const {
+    for (GameObject* o : order_) {
+        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen)) return true;
+    }
+    return false;
 }
 
 GameObject* World::Raycast(Vec2 screen, float maxDistance) const {

@@ -89,6 +89,9 @@ public:
     // Ray from the main camera through a screen point: the nearest active object whose hit
     // area contains it, within maxDistance of the camera along the view.
     GameObject* Raycast(Vec2 screen, float maxDistance) const;
+    // Whether a shown interface element (the item bar, a button, a panel) covers the screen
+    // point, so that a press there is the interface's and not the picture's.
+    bool PointerOverUi(Vec2 screen) const;
 
 private:
     friend class GameObject;

@@ -9,12 +9,14 @@
 #include "game/menu/MaskCtrl.hpp"
 #include "game/menu/MenuBtn.hpp"
 #include "game/menu/MenuCtrl.hpp"
+#include "game/ui/UiComponents.hpp"
 
 namespace gq {
 
 void RegisterGameComponents() {
     RegisterEngineComponents();
     RegisterPlayComponents();
+    RegisterPanelComponents();
 
     // Camera, menu and the road between levels.
     ComponentRegistry::Register<PanZoom>("PanZoom");

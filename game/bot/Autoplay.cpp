@@ -44,17 +44,6 @@ bool OnScreen(Vec2 p, bool anywhere) {
     return p.x >= side && p.x <= kScreenWidth - side && p.y >= bottom && p.y <= kScreenHeight - side;
 }
 
-// A press there would land on a button of the interface (home, hints, settings ...).
-bool UnderButton(const World& world, Vec2 p) {
-    for (GameObject* o : world.Objects()) {
-        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-        const Button* b = o->GetComponent<Button>();
-        const RectTransform* rt = o->GetComponent<RectTransform>();
-        if (b && rt && rt->ScreenRect().Contains(p)) return true;
-    }
-    return false;
-}
-
 template <class T> T* FindActive(const World& world) {
     for (GameObject* o : world.Objects())
         if (!o->IsDestroyed() && o->ActiveInHierarchy())
@@ -180,8 +169,8 @@ void Autoplay::PlayLevel(World& world) {
         if (!nearest || d < best) nearest = o, best = d;
     }
     if (!nearest) return;  // the window refills or the level completes in the next frame
-    // The camera is at the edge of the picture: press the object where it lies (the find works
-    // over the item bar too) rather than dragging in vain.
+    // The camera is at the edge of the picture: press the object wherever it shows clear of the
+    // interface rather than dragging in vain.
     if (fruitlessDrags_ >= 1 && TapHiddenItem(world, true)) return;
     Vec3 s = cam->WorldToScreenPoint(nearest->Position());
     DragToward(world, {s.x, s.y});
@@ -195,7 +184,7 @@ bool Autoplay::TapHiddenItem(World& world, bool anywhere) {
         Vec3 s3 = cam->WorldToScreenPoint(o->Position());
         Vec2 s{s3.x, s3.y};
         if (!OnScreen(s, anywhere)) continue;
-        if (UnderButton(world, s) || world.Raycast(s, 1e9f) != o) continue;
+        if (world.PointerOverUi(s) || world.Raycast(s, 1e9f) != o) continue;
         ++finds_;
         Tap(s);
         return true;
@@ -211,7 +200,7 @@ void Autoplay::DragToward(World& world, Vec2 target) {
     if (len > maxMove) move = move * (maxMove / len);
     Vec2 from = Clamp(kScreenCentre - move * 0.5f);
     Vec2 to = Clamp(from + move);
-    if (UnderButton(world, from)) from = kScreenCentre, to = Clamp(from + move);
+    if (world.PointerOverUi(from)) from = kScreenCentre, to = Clamp(from + move);
     cameraBeforeDrag_ = world.MainCamera()->Position();
     dragging_ = true;
     input_.QueueFrame({{Kind::PointerMove, from}, {Kind::PointerDown, from}});

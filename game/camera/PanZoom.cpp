@@ -65,7 +65,8 @@ void PanZoom::PanCamera() {
     const InputState& in = gameObject->GetWorld().Input();
     if (in.primaryDown) {
         dragOrigin = cam->ScreenToWorldPoint({in.pointer.x, in.pointer.y, 0});
-        isMoving = in.pointer.y >= kItemBarTop;
+        // A press on the interface (a button, a shown panel) is not a drag of the picture.
+        isMoving = in.pointer.y >= kItemBarTop && !gameObject->GetWorld().PointerOverUi(in.pointer);
         if (!isMoving) return;
     } else if (!isMoving) {
         return;
@@ -94,7 +95,8 @@ void PanZoom::PanCamera() {
 void PanZoom::WheelZoom() {
     // The desktop's wheel, over the picture only: the item bar keeps the pointer's other meaning.
     const InputState& in = gameObject->GetWorld().Input();
-    if (in.wheel != 0 && in.pointer.y >= kItemBarTop) Zoom(in.wheel * wheelStep);
+    if (in.wheel != 0 && in.pointer.y >= kItemBarTop && !gameObject->GetWorld().PointerOverUi(in.pointer))
+        Zoom(in.wheel * wheelStep);
 }
 
 void PanZoom::Zoom(float increment) {

@@ -189,7 +189,8 @@ TEST_F(FindingTest, FindSoundPlaysOnlyWhenTheSettingIsExactlyOne) {
         const char* text;
         int plays;
     };
-    for (Case k : {Case{"absent", -1, nullptr, 0}, Case{"off", 0, nullptr, 0}, Case{"on", 1, nullptr, 2},
+    // Nothing stored: a fresh install, where the settings panel creates the setting as on.
+    for (Case k : {Case{"absent", -1, nullptr, 2}, Case{"off", 0, nullptr, 0}, Case{"on", 1, nullptr, 2},
                    Case{"two", 2, nullptr, 0}, Case{"text 1", -1, "1", 0}}) {
         ResetGameState();
         PlayHost p;
@@ -204,7 +205,7 @@ TEST_F(FindingTest, FindSoundPlaysOnlyWhenTheSettingIsExactlyOne) {
     }
 }
 
-TEST_F(FindingTest, ProbeLogsOnlyAboveTheItemBar) {
+TEST_F(FindingTest, ProbeLogsOnlyAboveTheItemBarAndABarPressFindsNothing) {
     PlayHost p;
     p.Play(0);
     GameObject* o = p.Slot(0);
@@ -213,17 +214,18 @@ TEST_F(FindingTest, ProbeLogsOnlyAboveTheItemBar) {
     p.host.Press(at);
     p.host.Release(at);
     EXPECT_EQ(log.Count("clicked + "), at.y >= 600 ? 1 : 0);
-    // Down in the item bar: a press still finds what lies under it, but the probe is silent.
+    // Down in the item bar: the press is the bar's, so nothing under it is found and the probe is silent.
     log.Clear();
     Camera* cam = p.host.GetWorld().MainCamera();
     GameObject* low = p.Slot(1);
-    cam->SetPosition({low->Position().x, low->Position().y + 7.0f, cam->Position().z});
+    // The camera raised so the object shows at 300 pixels, in the bar.
+    float up = (960.0f - 300.0f) / cam->PixelsPerUnit();
+    cam->SetPosition({low->Position().x, low->Position().y + up, cam->Position().z});
     Vec2 s = p.host.ScreenOf(low);
     ASSERT_LT(s.y, 600);
-    if (p.host.GetWorld().Raycast(s, 1e9f) == low) {
-        p.host.Tap(s);
-        EXPECT_TRUE(low->GetComponent<HiddenItem>()->isFound);
-    }
+    ASSERT_EQ(p.host.GetWorld().Raycast(s, 1e9f), low);
+    p.host.Tap(s);
+    EXPECT_FALSE(low->GetComponent<HiddenItem>()->isFound);
     EXPECT_EQ(log.Count("clicked + "), 0);
 }
 

@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "engine/Camera.hpp"
 #include "engine/Log.hpp"
+#include "engine/Ui.hpp"
 #include "game/GameComponents.hpp"
 
 namespace gq::test {
@@ -99,6 +101,17 @@ Vec2 TestHost::ScreenOf(const GameObject* obj) const {
     if (!cam || !obj) return {};
     Vec3 p = cam->WorldToScreenPoint(obj->Position());
     return {p.x, p.y};
+}
+
+Vec2 TestHost::CentreOf(const std::string& uiPath) const {
+    GameObject* o = world_->FindByPath(uiPath);
+    const RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    if (!rt) {
+        ADD_FAILURE() << "no interface element at \"" << uiPath << "\"";
+        return {};
+    }
+    Rect r = rt->ScreenRect();
+    return {r.x + r.w * 0.5f, r.y + r.h * 0.5f};
 }
 
 bool TestHost::Screenshot(const std::string& file) {

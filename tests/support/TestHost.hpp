@@ -60,6 +60,10 @@ public:
     // Where an object's world position shows on the screen through the main camera.
     Vec2 ScreenOf(const GameObject* obj) const;
     void TapObject(const GameObject* obj) { Tap(ScreenOf(obj)); }
+    // The middle of an interface element's rectangle on the screen, and a tap there (as a
+    // player presses a button), by its path from the scene root.
+    Vec2 CentreOf(const std::string& uiPath) const;
+    void TapUi(const std::string& uiPath) { Tap(CentreOf(uiPath)); }
 
     // Draws the current state and writes it as a PNG.
     bool Screenshot(const std::string& file);

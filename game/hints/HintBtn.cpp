@@ -1,0 +1,89 @@
+#include "game/hints/HintBtn.hpp"
+
+#include "engine/Camera.hpp"
+#include "engine/FieldReader.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/PrefStore.hpp"
+#include "engine/Ui.hpp"
+#include "engine/World.hpp"
+#include "game/camera/PanZoom.hpp"
+#include "game/play/SearchingItemList.hpp"
+#include "game/state/PrefKeys.hpp"
+
+namespace gq {
+
+std::string HintBtn::CountLabel(int hunts) { return hunts <= 0 ? "+" : std::to_string(hunts); }
+
+void HintBtn::Start() {
+    GameObject* ctrl = SearchingItemListObj.Get();
+    searchingItemList = ctrl ? ctrl->GetComponent<SearchingItemList>() : nullptr;
+    ShowCount();
+}
+
+void HintBtn::ShowCount() {
+    GameObject* o = huntText.Get();
+    if (Text* t = o ? o->GetComponent<Text>() : nullptr) t->text = CountLabel(Prefs().GetInt(PrefKeys::hunts));
+}
+
+void HintBtn::CheckHuntBtn() {
+    if (Prefs().GetInt(PrefKeys::hunts) > 0) {
+        ClickHintBtn();
+        return;
+    }
+    GameObject* o = freeMagnifierPanel.Get();
+    if (FreeMagnifierPanel* panel = o ? o->GetComponent<FreeMagnifierPanel>() : nullptr) panel->StartDropPanel();
+}
+
+void HintBtn::ClickHintBtn() {
+    World& world = gameObject->GetWorld();
+    Camera* mainCam = world.MainCamera();
+    const Vec3 c = mainCam ? mainCam->Position() : Vec3{};
+
+    Vec3 target = c;
+    for (GameObject* o : world.FindObjectsWithTag("hidden_item")) {
+        if (!o->ActiveSelf()) continue;
+        Vec3 p = o->Position();
+        target = {p.x, p.y, c.z};
+        break;
+    }
+
+    PrefStore& store = Prefs();
+    int hunts = store.GetInt(PrefKeys::hunts);
+    if (hunts > 0) {
+        store.SetInt(PrefKeys::hunts, hunts - 1);
+        ShowCount();
+    }
+
+    GameObject* camObj = cam.Get();
+    if (PanZoom* pz = camObj ? camObj->GetComponent<PanZoom>() : nullptr) pz->SearchPosition(target);
+}
+
+void HintBtn::ShowRewardedAd() {
+    // Until the rewarded ad runs here, the offer is kept as with ads switched off.
+    if (!isShowAds) {
+        ClickHintBtn();
+        return;
+    }
+}
+
+void HintBtn::Load(FieldReader& f) {
+    f.Get("cam", cam);
+    f.Get("soundObj", soundObj);
+    f.Get("SearchingItemListObj", SearchingItemListObj);
+    f.Get("freeMagnifierPanel", freeMagnifierPanel);
+    f.Get("huntText", huntText);
+    f.Get("adMask", adMask);
+}
+
+void FreeMagnifierPanel::GetFreeMagnifier() {
+    ClickCloseBtn();
+    GameObject* o = hintBtn.Get();
+    if (HintBtn* btn = o ? o->GetComponent<HintBtn>() : nullptr) btn->ShowRewardedAd();
+}
+
+void FreeMagnifierPanel::Load(FieldReader& f) {
+    LoadMotion(f);
+    f.Get("hintBtn", hintBtn);
+}
+
+}  // namespace gq

@@ -63,6 +63,7 @@ void HiddenItem::Find() {
                 if (SpriteRenderer* sr = number->GetComponent<SpriteRenderer>())
                     sr->SetSprite("Textures/button/" + d + "_text");
             panel->FitNumberToName();
+            panel->KeepOnScreen();
             panel->Show();
         }
     }

@@ -26,6 +26,9 @@ public:
     // Sets the find number at the right end of the name picture, so a long name is not
     // covered by it. Leaves it where the template put it while the name has no picture.
     void FitNumberToName();
+    // Moves the label, name and number, just enough to lie inside the screen as the main camera
+    // shows it now (a label over an object at the picture's edge would run off it).
+    void KeepOnScreen();
 
     void Load(FieldReader& f) override;
 };

@@ -1,5 +1,8 @@
 // A press on a hidden object: the sound, the counter, the name label and its fades, the
 // record, and what a press does not find.
+#include <algorithm>
+#include <cmath>
+
 #include "PlayFixture.hpp"
 #include "engine/Log.hpp"
 #include "game/play/NamePanel.hpp"
@@ -227,6 +230,58 @@ TEST_F(FindingTest, ProbeLogsOnlyAboveTheItemBarAndABarPressFindsNothing) {
     p.host.Tap(s);
     EXPECT_FALSE(low->GetComponent<HiddenItem>()->isFound);
     EXPECT_EQ(log.Count("clicked + "), 0);
+}
+
+// The label's rectangle on the screen, the find number included.
+Rect LabelOnScreen(World& w, GameObject* label) {
+    Camera* cam = w.MainCamera();
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (GameObject* part : {label, label->GetComponent<NamePanel>()->textObj.Get()}) {
+        SpriteRenderer* sr = part ? part->GetComponent<SpriteRenderer>() : nullptr;
+        if (!sr || !sr->sprite) continue;
+        Vec2 half = sr->sprite.WorldSize() * 0.5f;
+        Vec3 sc = part->LossyScale(), p = part->Position();
+        for (float fx : {-1.0f, 1.0f})
+            for (float fy : {-1.0f, 1.0f}) {
+                Vec3 q = cam->WorldToScreenPoint({p.x + fx * half.x * std::fabs(sc.x), p.y + fy * half.y * std::fabs(sc.y), p.z});
+                x0 = std::min(x0, q.x), x1 = std::max(x1, q.x), y0 = std::min(y0, q.y), y1 = std::max(y1, q.y);
+            }
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+TEST_F(FindingTest, ANameLabelAtTheScreenEdgeIsNudgedInside) {
+    struct Case {
+        const char* what;
+        Vec2 at;  // where the object shows on the screen
+    };
+    for (Case k : {Case{"right edge", {1050, 1000}}, Case{"left edge", {30, 1000}}, Case{"top edge", {540, 1880}}}) {
+        SCOPED_TRACE(k.what);
+        ResetGameState();
+        PlayHost p;
+        p.Play(0);
+        World& w = p.host.GetWorld();
+        Camera* cam = w.MainCamera();
+        GameObject* o = p.Slot(0);
+        // The camera placed so the object shows at that point, with the picture's bounds
+        // opened so that the press does not push the camera back.
+        PanZoom* pz = cam->gameObject->GetComponent<PanZoom>();
+        pz->mapMinX = pz->mapMinY = -1e4f;
+        pz->mapMaxX = pz->mapMaxY = 1e4f;
+        Vec3 op = o->Position();
+        float ppu = cam->PixelsPerUnit();
+        cam->SetPosition({op.x - (k.at.x - 540) / ppu, op.y - (k.at.y - 960) / ppu, cam->Position().z});
+        Vec2 s = p.host.ScreenOf(o);
+        ASSERT_EQ(w.Raycast(s, 1e9f), o);
+        p.host.Tap(s);
+        ASSERT_TRUE(o->GetComponent<HiddenItem>()->isFound);
+        std::vector<GameObject*> labels = Labels(p);
+        ASSERT_EQ(labels.size(), 1u);
+        Rect r = LabelOnScreen(w, labels[0]);
+        EXPECT_GE(r.x, 0);
+        EXPECT_LE(r.x + r.w, 1080);
+        EXPECT_LE(r.y + r.h, 1920);
+    }
 }
 
 }  // namespace

@@ -70,6 +70,12 @@ void SettingBtn::ClickSettingBtn() {
 
 void SettingBtn::Load(FieldReader& f) { f.Get("settingPanel", settingPanel); }
 
+void MusicCtrl::Awake() {
+    PrefStore& store = Prefs();
+    if (store.HasKey(PrefKeys::musicSetting) && store.GetInt(PrefKeys::musicSetting) == 0)
+        if (AudioSource* music = gameObject->GetComponent<AudioSource>()) music->SetVolume(0);
+}
+
 void MusicCtrl::Start() {
     if (AudioSource* music = gameObject->GetComponent<AudioSource>())
         music->SetVolume(Prefs().GetInt(PrefKeys::musicSetting) != 0 ? SettingPanel::kMusicVolume : 0.0f);

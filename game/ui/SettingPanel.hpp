@@ -43,6 +43,9 @@ public:
 // setting when the scene starts; the source plays by itself.
 class MusicCtrl : public Component {
 public:
+    // Music the player switched off starts silent: the source began playing as it woke, and
+    // a scene's first frame can take long enough to be heard.
+    void Awake() override;
     void Start() override;
 };
 

@@ -189,9 +189,10 @@ TEST_F(PanelTest, MusicSwitchTurnsTheSourceDownAndUpAndTheChoiceHoldsInTheNextSc
     EXPECT_FLOAT_EQ(MusicVolume(host), 0.0f) << "plays on, silent";
     EXPECT_EQ(SwitchPicture(w, "MusicSwitch"), "Textures/button/switch_off");
 
-    // Off holds in a play scene: the music starts there at volume 0.
+    // Off holds in a play scene: the music is silent from the moment it starts playing.
     StaticClass::currentScene = 2;
     host.LoadScene(3);
+    EXPECT_FLOAT_EQ(MusicVolume(host), 0.0f) << "before the first frame";
     host.Step();
     EXPECT_FLOAT_EQ(MusicVolume(host), 0.0f);
     EXPECT_EQ(SwitchPicture(host.GetWorld(), "MusicSwitch"), "Textures/button/switch_off");

@@ -31,7 +31,10 @@ public:
     virtual void Clear(Color c) = 0;
     // Draws the whole texture into `dest` (screen pixels), rotated by `degrees`
     // counter-clockwise about the centre of `dest`, multiplied by `tint` (alpha included).
-    virtual void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint) = 0;
+    // A mirrored texture is flipped left to right (`mirrorX`) or upside down (`mirrorY`) inside
+    // `dest` before it turns, as a negative scale of its object asks.
+    virtual void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX = false,
+                             bool mirrorY = false) = 0;
     virtual void FillRect(const Rect& dest, Color c) = 0;
     // Renders `text` at `pixelSize`, wrapped to `wrapWidth` pixels when it is above 0,
     // and aligned inside `box`.

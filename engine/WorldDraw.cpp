@@ -54,9 +54,12 @@ void World::Draw(RenderDevice& device) const {
             Vec3 scale = o->LossyScale();
             Vec2 size = it.sr->sprite.WorldSize();
             float w = size.x * scale.x * ppu, h = size.y * scale.y * ppu;
+            // A negative scale mirrors the sprite (a decoration turning round, a flipped decoy).
+            bool mirrorX = w < 0, mirrorY = h < 0;
             if (w < 0) w = -w;
             if (h < 0) h = -h;
-            device.DrawTexture(it.sr->sprite.texture, {s.x - w * 0.5f, s.y - h * 0.5f, w, h}, o->EulerAngles().z, it.sr->color);
+            device.DrawTexture(it.sr->sprite.texture, {s.x - w * 0.5f, s.y - h * 0.5f, w, h}, o->EulerAngles().z, it.sr->color,
+                               mirrorX, mirrorY);
         }
     }
     for (const GameObject* o : order_) {

@@ -73,18 +73,21 @@ void SdlRenderDevice::Clear(Color c) {
     SDL_RenderClear(renderer_);
 }
 
-void SdlRenderDevice::DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint) {
+void SdlRenderDevice::DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX,
+                                  bool mirrorY) {
     auto it = textures_.find(tex.id);
     if (it == textures_.end()) return;
     SDL_Texture* t = it->second.texture;
     SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
     SDL_SetTextureAlphaMod(t, ToByte(tint.a));
     SDL_FRect d = ToSdl(dest);
-    // The engine turns counter-clockwise with y up; SDL turns clockwise on screen.
-    if (degrees == 0)
+    // The engine turns counter-clockwise with y up; SDL turns clockwise on screen. SDL mirrors
+    // the texture inside the rectangle and then turns it, as a negative scale then a rotation do.
+    int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    if (degrees == 0 && flip == 0)
         SDL_RenderCopyF(renderer_, t, nullptr, &d);
     else
-        SDL_RenderCopyExF(renderer_, t, nullptr, &d, -double(degrees), nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer_, t, nullptr, &d, -double(degrees), nullptr, SDL_RendererFlip(flip));
 }
 
 void SdlRenderDevice::FillRect(const Rect& dest, Color c) {

@@ -31,7 +31,8 @@ public:
     // scenes that reload their pictures do not pile up copies.
     TextureInfo LoadTexture(const std::string& file) override;
     void Clear(Color c) override;
-    void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint) override;
+    void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX = false,
+                     bool mirrorY = false) override;
     void FillRect(const Rect& dest, Color c) override;
     // The text block is placed horizontally by `align` and centred vertically in `box`;
     // wrapped lines are aligned the same way inside the block. A '\n' always breaks a line.

@@ -200,6 +200,40 @@ TEST_F(HeadlessDraw, RotationIsCounterClockwiseAboutTheCentre) {
     }
 }
 
+TEST_F(HeadlessDraw, MirroringFlipsThePictureBeforeItTurns) {
+    // Red below, blue above, as in the rotation test.
+    R().Clear({0, 0, 1, 1});
+    R().FillRect({0, 0, kScreenWidth, kScreenHeight / 2}, {1, 0, 0, 1});
+    TextureInfo halves = TextureOfFrame("halves.png");
+    ASSERT_TRUE(halves);
+    struct Case {
+        float degrees;
+        bool mirrorX, mirrorY;
+        Rgb left, right, below, above;
+    };
+    const Rgb red{255, 0, 0}, blue{0, 0, 255};
+    const Case cases[] = {
+        {0, false, true, {}, {}, blue, red},   // upside down
+        {0, true, false, {}, {}, red, blue},   // a left-right mirror keeps top and bottom
+        {90, false, true, red, blue, {}, {}},  // upside down, then the top (now red) turns left
+        {90, true, false, blue, red, {}, {}},  // mirrored first, so the turn is the plain one
+        {180, true, true, {}, {}, red, blue},  // both mirrors and a half turn: as drawn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.degrees << " mirror " << c.mirrorX << c.mirrorY);
+        R().Clear({0, 0, 0, 1});
+        R().DrawTexture(halves, {340, 760, 400, 400}, c.degrees, {1, 1, 1, 1}, c.mirrorX, c.mirrorY);
+        Shoot();
+        if (c.degrees == 0 || c.degrees == 180) {
+            ExpectNear(At(540, 860), c.below, "below");
+            ExpectNear(At(540, 1060), c.above, "above");
+        } else {
+            ExpectNear(At(440, 960), c.left, "left");
+            ExpectNear(At(640, 960), c.right, "right");
+        }
+    }
+}
+
 TEST_F(HeadlessDraw, MissingOrBrokenPicturesAreEmptyAndSilent) {
     WriteText(scratch_.File("notes.png"), "not a picture");
     LogCapture log;

@@ -10,7 +10,7 @@ class NullRenderDevice : public RenderDevice {
 public:
     TextureInfo LoadTexture(const std::string&) override { return {}; }
     void Clear(Color) override {}
-    void DrawTexture(const TextureInfo&, const Rect&, float, Color) override { ++draws; }
+    void DrawTexture(const TextureInfo&, const Rect&, float, Color, bool, bool) override { ++draws; }
     void FillRect(const Rect&, Color) override {}
     void DrawText(const std::string&, float, const Rect&, TextAlign, Color, float) override {}
     bool SaveScreenshot(const std::string&) override { return false; }

@@ -1,5 +1,6 @@
 #include "FieldReader.hpp"
 
+#include <cmath>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -38,11 +39,20 @@ void FieldReader::Get(std::string_view name, int& out) {
     WrongType(name, "a 32-bit integer");
 }
 
+namespace {
+// A number a float can hold: one beyond its range (1e39) would read as infinity.
+bool FloatNumber(const nlohmann::json& j) {
+    if (!j.is_number()) return false;
+    double v = j.get<double>();
+    return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max());
+}
+}  // namespace
+
 void FieldReader::Get(std::string_view name, float& out) {
     const auto* m = Member(name);
     if (!m) return;
-    if (m->is_number()) out = m->get<float>();
-    else WrongType(name, "a number");
+    if (FloatNumber(*m)) out = m->get<float>();
+    else WrongType(name, m->is_number() ? "a number within single precision" : "a number");
 }
 
 void FieldReader::Get(std::string_view name, bool& out) {
@@ -63,7 +73,7 @@ namespace {
 bool Numbers(const nlohmann::json& j, std::size_t minCount) {
     if (!j.is_array() || j.size() < minCount) return false;
     for (const auto& e : j)
-        if (!e.is_number()) return false;
+        if (!FloatNumber(e)) return false;
     return true;
 }
 }  // namespace

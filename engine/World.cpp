@@ -1,7 +1,9 @@
 #include "World.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +19,11 @@ namespace {
 World* gCurrent = nullptr;
 constexpr int kMaxIncludeDepth = 16;
 
+// A transform of numbers a float holds; anything else (1e39 would read as infinity) keeps the default.
 Vec3 ReadVec3(const nlohmann::json& j, Vec3 def) {
     if (!j.is_array() || j.size() < 2) return def;
     for (const auto& e : j)
-        if (!e.is_number()) return def;
+        if (!e.is_number() || !(std::fabs(e.get<double>()) <= double(std::numeric_limits<float>::max()))) return def;
     return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : def.z};
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include "engine/ComponentRegistry.hpp"
 #include "game/play/PlayComponents.hpp"
 #include "game/camera/PanZoom.hpp"
+#include "game/decor/DecorComponents.hpp"
 #include "game/menu/HomeBtn.hpp"
 #include "game/menu/LevelBtn.hpp"
 #include "game/menu/LevelPanel.hpp"
@@ -17,6 +18,7 @@ void RegisterGameComponents() {
     RegisterEngineComponents();
     RegisterPlayComponents();
     RegisterPanelComponents();
+    RegisterDecorComponents();
 
     // Camera, menu and the road between levels.
     ComponentRegistry::Register<PanZoom>("PanZoom");

@@ -171,14 +171,53 @@ class Generator {
       p.x = d.value("x", 0.f);
       p.y = d.value("y", 0.f);
       p.order = d.value("order", 5);
+      if (p.order >= (recipe_.contains("hidden") ? recipe_["hidden"].value("order", 6) : 6))
+        return Fail("a decoration drawn over the hidden objects could cover one as it moves");
       p.flip = d.value("flip", false);
+      p.rot = d.value("rotation", 0.f);  // kept by a mover; a spin or a rock replaces it
       p.name = "decor_" + std::to_string(n);
       p.tag = "decor";
       decorHints_.push_back({{"name", p.name}, {"icon", icons[0].first}, {"motion", d.value("motion", "spin")}});
       if (d.contains("to")) decorHints_.back()["to"] = d["to"];
+      ojson motion;
+      if (!Motion(d, p, motion)) return false;
+      decorMotions_.push_back(motion);
       decor_.push_back(p);
       ++n;
     }
+    return true;
+  }
+
+  // The component that brings a decoration to life. Spin, pulse and rock advance by a fixed step
+  // per frame and run five times slower on every platform but iOS, so their fields are picked to
+  // read well at both ends: calm on Android, brisk but not frantic on iOS. A pulse's factor starts
+  // at `speed` (a fifth of it off iOS): at 1 + scaleChange iOS starts at the top of a gentle swing,
+  // and elsewhere the piece grows into it over the first seconds. `fields` in the recipe
+  // overrides any field.
+  bool Motion(const json& d, Piece& p, ojson& out) {
+    std::string motion = d.value("motion", "spin");
+    if (motion == "spin") {
+      out = {{"type", "RotateItem"}, {"rotationSpeed", 0.5}, {"dirction", 1}};
+    } else if (motion == "move") {
+      if (!d.contains("to") || !d["to"].is_array() || d["to"].size() < 2) return Fail(p.name + ": a move names no target \"to\"");
+      double tx = d["to"][0].get<double>(), ty = d["to"][1].get<double>();
+      bool sideways = std::fabs(tx - p.x) >= std::fabs(ty - p.y);
+      // Side views in the emoji art face left: a piece whose first leg runs right starts
+      // mirrored, and a sideways mover turns round at every arrival.
+      if (!d.contains("flip")) p.flip = sideways && tx > p.x;
+      out = {{"type", "MovingItem"}, {"speed", 1.2}, {"target", {tx, ty, 0}}, {"isFlip", sideways}, {"isFlipY", false},
+             {"isLoop", false}, {"waitingTime", 0}, {"waitingTime2", 1.5}};
+    } else if (motion == "pulse") {
+      out = {{"type", "ScaleItem"}, {"scaleChange", 0.15}};
+    } else if (motion == "rock") {
+      out = {{"type", "ShakeItem"}, {"speed", 0.4}, {"magnitude", 6}};
+    } else {
+      return Fail(p.name + ": unknown motion \"" + motion + "\"");
+    }
+    if (d.contains("fields"))
+      for (const auto& [key, value] : d["fields"].items())
+        if (key != "type") out[key] = value;
+    if (motion == "pulse" && !out.contains("speed")) out["speed"] = std::round((1 + out["scaleChange"].get<double>()) * 1000) / 1000;
     return true;
   }
 
@@ -405,7 +444,9 @@ class Generator {
                        {"position", {0, 0, 0}},
                        {"components", ojson::array({{{"type", "RectTransform"}, {"size", {W_, H_}}}})}});
     objects.push_back(Group("Backdrop", scenery_));
-    objects.push_back(Group("Decor", decor_));
+    ojson decor = Group("Decor", decor_);
+    for (size_t i = 0; i < decor_.size(); ++i) decor["children"][i]["components"].push_back(decorMotions_[i]);
+    objects.push_back(decor);
     objects.push_back(Group("Decoys", clutter_));
     ojson hidden = Group("hidden_items", {});
     for (const Piece& p : hidden_) {
@@ -484,6 +525,7 @@ class Generator {
   std::vector<std::vector<std::pair<float, float>>> samples_;
   std::vector<std::vector<bool>> covered_;
   std::vector<ojson> decorHints_;
+  std::vector<ojson> decorMotions_;  // one component for each piece of decor_
 };
 
 bool ParseArgs(int argc, char** argv, Args& a) {

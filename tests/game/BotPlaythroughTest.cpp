@@ -58,9 +58,11 @@ TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu
     EXPECT_EQ(host.GetWorld().ActiveSceneIndex(), 0);
 }
 
-// What a stretch of play leaves behind: the road so far, the store, where the camera looks.
-std::string PlayFor(long frames) {
+// What a stretch of play leaves behind: the road so far, the store, where the camera looks. The
+// stretch ends `frames` frames into the second level, however long the first one took.
+std::string PlayIntoSecondLevel(long frames) {
     BotRun run;
+    for (long n = 0; n < 20000 && run.bot.Road().size() < 3 && !run.bot.Stuck(); ++n) run.Play(1);
     run.Play(frames);
     Autoplay& bot = run.bot;
     test::TestHost& host = run.host;
@@ -77,10 +79,10 @@ std::string PlayFor(long frames) {
 
 TEST(BotPlaythrough, TheSameInputGivesTheSameGameEveryRun) {
     // Mid-way through the second level: finds recorded, the camera somewhere in the picture.
-    std::string first = PlayFor(600);
+    std::string first = PlayIntoSecondLevel(150);
     EXPECT_EQ(first.rfind("menu;0-0;0-1;0levels", 0), 0u) << first;
     EXPECT_EQ(first.find("0-1=0;"), std::string::npos) << "finds of level 1 recorded: " << first;
-    EXPECT_EQ(PlayFor(600), first);
+    EXPECT_EQ(PlayIntoSecondLevel(150), first);
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ TEST_P(ThemePicture, EveryLevelIsPlayable) {
                     std::to_string(theme));
   EXPECT_EQ(r.status, 0) << r.output;
   EXPECT_EQ(r.output.find("ERROR"), std::string::npos) << r.output;
+  // Findability is proven at the zoom of the theme's own play scene, not at an assumed one.
+  EXPECT_EQ(r.output.find("no main camera"), std::string::npos) << r.output;
   for (int level = 0; level < 3; ++level) {
     std::string line = "theme " + std::to_string(theme) + " level " + std::to_string(level) + ": ";
     EXPECT_NE(r.output.find(line), std::string::npos) << "no report for " << line << "\n" << r.output;
@@ -71,6 +73,8 @@ TEST(PictureValidator, NamesEveryBrokenRule) {
            "level 0: key_edge: hit area outside the searchable rectangle",
            "level 1: far_2: hit area outside the searchable rectangle",
            "level 1: deep_2: cannot be brought above the item bar and clear of the buttons",
+           // In the strip that shows above the bar only when pinched in: not findable at the opening zoom.
+           "level 0: taxi_4: cannot be brought above the item bar and clear of the buttons at the opening zoom",
            "key_a: hit area overlaps that of key_b",
            "key_c: ",
        })

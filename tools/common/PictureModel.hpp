@@ -18,6 +18,7 @@ struct PlayRules {
   static constexpr float kItemBarTop = 600.f;    // pixels: presses below pan nothing and the item bar covers it
   static constexpr float kZoomMin = 6.f;         // orthographic size, closest
   static constexpr float kZoomMax = 10.f;        // orthographic size, widest
+  static constexpr float kZoomOpening = kZoomMax;  // orthographic size every level opens with
   static constexpr float kWideShift = 2.f;       // levels 1 and 2 move the doubled rectangle left by this
   // On-screen buttons of the play scene (home, hint with its count, settings), kept clear of finds.
   static const std::vector<std::pair<std::string, ScreenRect>>& Buttons();

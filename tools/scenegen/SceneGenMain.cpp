@@ -278,8 +278,14 @@ class Generator {
         if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
     std::stable_partition(ids.begin(), ids.end(), [&](int id) { return level0.count(id) > 0; });
     const json& h = recipe_.contains("hidden") ? recipe_["hidden"] : json::object();
-    float yLo = -H_ * 0.5f + 600.f / 1920.f * 2 * PlayRules::kZoomMin;
-    float yHi = H_ * 0.5f - (PlayRules::kScreenH - 1720.f) / 1920.f * 2 * PlayRules::kZoomMin;
+    // At the opening zoom the camera stops with the picture's bottom edge at the screen's, so the
+    // strip the item bar covers there can never be panned above it; likewise the strip behind the
+    // buttons at the top. Hidden objects stay between the two (pinching in is never needed).
+    float unitsPerPixel = 2 * PlayRules::kZoomOpening / PlayRules::kScreenH;
+    float buttonsBottom = PlayRules::kScreenH;
+    for (const auto& [name, r] : PlayRules::Buttons()) buttonsBottom = std::min(buttonsBottom, r.y0);
+    float yLo = -H_ * 0.5f + PlayRules::kItemBarTop * unitsPerPixel;
+    float yHi = H_ * 0.5f - (PlayRules::kScreenH - buttonsBottom) * unitsPerPixel;
     if (h.contains("y")) {
       yLo = std::max(yLo, h["y"][0].get<float>());
       yHi = std::min(yHi, h["y"][1].get<float>());

@@ -11,6 +11,24 @@
 
 #include "Validator.hpp"
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+// File name of a theme's play scene from the build index list, or the usual name without one.
+std::string PlayScene(const std::string& assets, int theme) {
+  std::ifstream in(assets + "/scenes/scenes.json");
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  size_t index = static_cast<size_t>(theme) + 1;
+  if (!j.is_discarded() && j.contains("scenes") && j["scenes"].is_array() && j["scenes"].size() > index &&
+      j["scenes"][index].is_string())
+    return j["scenes"][index].get<std::string>();
+  return "play" + std::to_string(theme) + ".json";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   std::string content, assets, sheets, picture;
   int only = -1;
@@ -45,7 +63,12 @@ int main(int argc, char** argv) {
     gq::Picture pic = picture.empty() ? gq::ReadPicture(assets + "/scenes", file)
                                       : gq::ReadPicture(std::filesystem::path(picture).parent_path().string(),
                                                         std::filesystem::path(picture).filename().string());
-    gq::ThemeReport rep = gq::ValidateTheme(theme, pic, sprites);
+    // The theme's play scene (build index theme + 1) holds the camera the level opens with.
+    gq::CameraSetup camera = gq::ReadCameraSetup(assets + "/scenes/" + PlayScene(assets, theme.index));
+    if (!camera.fromScene)
+      std::printf("theme %d: no main camera in its play scene; checking at orthographic size %.2f\n", theme.index,
+                  camera.opening);
+    gq::ThemeReport rep = gq::ValidateTheme(theme, pic, sprites, camera);
     for (const std::string& e : rep.errors) std::printf("ERROR %s\n", e.c_str());
     for (const std::string& n : rep.notes) std::printf("%s\n", n.c_str());
     errors += static_cast<int>(rep.errors.size());

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <set>
 
 namespace gq {
@@ -127,26 +129,52 @@ Box2 HitBox(const PictureObject& o, SpriteCache& sprites) {
   return {cx - ex, cy - ey, cx + ex, cy + ey};
 }
 
-bool Reachable(const Box2& box, const Box2& rect) {
+CameraSetup ReadCameraSetup(const std::string& playScenePath) {
+  CameraSetup cam;
+  std::ifstream in(playScenePath);
+  if (!in) return cam;
+  nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+  if (j.is_discarded() || !j.contains("objects") || !j["objects"].is_array()) return cam;
+  for (const nlohmann::json& o : j["objects"]) {
+    if (!o.is_object() || o.value("tag", std::string()) != "MainCamera" || !o.contains("components")) continue;
+    for (const nlohmann::json& c : o["components"]) {
+      std::string type = c.value("type", std::string());
+      if (type == "Camera") {
+        cam.opening = c.value("orthographicSize", cam.opening);
+        cam.fromScene = true;
+      } else if (type == "PanZoom") {
+        cam.zoomMin = c.value("zoomOutMin", cam.zoomMin);
+        cam.zoomMax = c.value("zoomOutMax", cam.zoomMax);
+      }
+    }
+  }
+  return cam;
+}
+
+bool Reachable(const Box2& box, const Box2& rect, float size) {
   static const std::vector<ScreenRect> open = OpenRects();
   const float aspect = PlayRules::kScreenW / PlayRules::kScreenH;
-  for (float s = PlayRules::kZoomMin; s <= PlayRules::kZoomMax + 1e-3f; s += 0.25f) {
-    float k = PlayRules::kScreenH / (2 * s);  // screen pixels per world unit
-    Interval cx = CameraRange(rect.x0, rect.x1, s * aspect), cy = CameraRange(rect.y0, rect.y1, s);
-    for (const ScreenRect& r : open) {
-      float hx = PlayRules::kScreenW * 0.5f, hy = PlayRules::kScreenH * 0.5f;
-      if (Meets(cx, box.x1 - (r.x1 - hx) / k, box.x0 - (r.x0 - hx) / k) &&
-          Meets(cy, box.y1 - (r.y1 - hy) / k, box.y0 - (r.y0 - hy) / k))
-        return true;
-    }
+  const float k = PlayRules::kScreenH / (2 * size);  // screen pixels per world unit
+  const float hx = PlayRules::kScreenW * 0.5f, hy = PlayRules::kScreenH * 0.5f;
+  Interval cx = CameraRange(rect.x0, rect.x1, size * aspect), cy = CameraRange(rect.y0, rect.y1, size);
+  for (const ScreenRect& r : open) {
+    if (Meets(cx, box.x1 - (r.x1 - hx) / k, box.x0 - (r.x0 - hx) / k) &&
+        Meets(cy, box.y1 - (r.y1 - hy) / k, box.y0 - (r.y0 - hy) / k))
+      return true;
   }
   return false;
 }
 
-ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites) {
+ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites, const CameraSetup& camera) {
   ThemeReport rep;
   auto err = [&](const std::string& s) { rep.errors.push_back("theme " + std::to_string(theme.index) + ": " + s); };
   for (const std::string& e : pic.errors) err(e);
+  // Panning never changes the zoom, so the size the camera opens with is the one every object
+  // must be findable at; it has to be a size the pinch can return to.
+  if (!(camera.zoomMin > 0 && camera.zoomMin <= camera.zoomMax && camera.opening >= camera.zoomMin &&
+        camera.opening <= camera.zoomMax))
+    err("the camera opens at size " + Fmt(camera.opening) + ", outside its zoom limits " + Fmt(camera.zoomMin) + ".." +
+        Fmt(camera.zoomMax));
 
   const PictureObject* area = nullptr;
   bool clouds = false, group = false;
@@ -233,8 +261,8 @@ ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCach
       if (!Inside(box, rect)) {
         err(lv + h->name + ": hit area outside the searchable rectangle");
         ++problems;
-      } else if (!Reachable(box, rect)) {
-        err(lv + h->name + ": cannot be brought above the item bar and clear of the buttons");
+      } else if (!Reachable(box, rect, camera.opening)) {
+        err(lv + h->name + ": cannot be brought above the item bar and clear of the buttons at the opening zoom");
         ++problems;
       }
       for (size_t j = i + 1; j < active.size(); ++j) {

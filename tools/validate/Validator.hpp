@@ -1,7 +1,7 @@
 // Checks that a theme picture can be played at every level of its theme: five findable hidden
-// objects per listed item, each inside the level's searchable rectangle, reachable above the item
-// bar and clear of the buttons at some allowed zoom and camera position, not under another hidden
-// object's hit area and not mostly hidden by what is drawn above it.
+// objects per listed item, each inside the level's searchable rectangle, with its whole hit area
+// brought above the item bar and clear of the buttons by panning alone at the zoom the level opens
+// with, not under another hidden object's hit area and not mostly hidden by what is drawn above it.
 #pragma once
 
 #include <string>
@@ -26,11 +26,24 @@ struct ThemeReport {
 Box2 SearchRect(float cx, float cy, float w, float h, int level);
 // World box of an object's hit area (the box around its turned corners).
 Box2 HitBox(const PictureObject& o, SpriteCache& sprites);
-// Whether a world box can be brought fully into the open part of the screen at some orthographic
-// size between the zoom limits and some camera position the clamp allows in `rect`.
-bool Reachable(const Box2& box, const Box2& rect);
+// The play scene's camera: the orthographic size a level opens with and the pinch limits.
+struct CameraSetup {
+  float opening = PlayRules::kZoomMax;
+  float zoomMin = PlayRules::kZoomMin;
+  float zoomMax = PlayRules::kZoomMax;
+  bool fromScene = false;  // read from a play scene rather than the defaults
+};
+// Reads the main camera of a play scene file; a missing file or camera keeps the defaults and
+// leaves `fromScene` false.
+CameraSetup ReadCameraSetup(const std::string& playScenePath);
 
-ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites);
+// Whether a world box can be brought fully into the open part of the screen (above the item bar,
+// clear of the buttons) at orthographic size `size` by some camera position the clamp allows in
+// `rect`.
+bool Reachable(const Box2& box, const Box2& rect, float size);
+
+ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites,
+                          const CameraSetup& camera = {});
 // Writes one sheet: the picture as at each level, its hidden objects outlined.
 bool WriteContactSheet(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites, const std::string& path);
 

@@ -43,7 +43,8 @@ TEST_F(FindingTest, ThreeFindsOfOneItemCountUpAndEachLabelSendsTheLastAway) {
         ASSERT_TRUE(name);
         EXPECT_NEAR(panel->textObj.Get()->localPosition.x, name.WorldSize().x * 0.5f, 0.1f);
         EXPECT_EQ(label->Parent(), group);
-        EXPECT_NEAR(label->Position().x, at.x, 1e-4);
+        // Over its object; near the screen's edge it is moved sideways, by less than half its width.
+        EXPECT_NEAR(label->Position().x, at.x, name.WorldSize().x * 0.25f);
         EXPECT_NEAR(label->Position().y, at.y + 1.0f, 1e-4);
         EXPECT_EQ(label->localScale, (Vec3{0.5f, 0.5f, 1}));
         EXPECT_NEAR(label->EulerAngles().z, 0.0f, 1e-4);  // upright, whatever the object's tilt

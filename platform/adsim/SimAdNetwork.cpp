@@ -14,6 +14,9 @@ namespace {
 // Density-independent pixels to screen pixels: the 1080-pixel screen is a phone 411 dp wide.
 constexpr float kPixelsPerDp = float(kScreenWidth) / 411.0f;
 
+// Frame times add up in single precision: a countdown of whole frames must not miss its last one.
+constexpr float kTimeSlack = 1e-4f;
+
 constexpr Color kScreenShade{0.05f, 0.06f, 0.09f, 1};
 constexpr Color kCard{0.16f, 0.19f, 0.28f, 1};
 constexpr Color kAccent{0.98f, 0.74f, 0.18f, 1};
@@ -135,8 +138,8 @@ void SimAdNetwork::ShowAd(std::uint32_t ad, EventSink sink) {
 
 void SimAdNetwork::DestroyAd(std::uint32_t ad) {
     // One on screen stays until the player closes it; it is forgotten then.
-    if (showing_ && showing_->ad == ad) return;
-    ads_.erase(ad);
+    if (showing_ && showing_->ad == ad) showing_->released = true;
+    else ads_.erase(ad);
 }
 
 // ---------------------------------------------------------------- the frame's side
@@ -186,7 +189,7 @@ void SimAdNetwork::Advance(float dt) {
         return;
     }
     s.elapsed += dt;
-    if (!s.impression && s.elapsed >= settings_.impressionSeconds) {
+    if (!s.impression && s.elapsed + kTimeSlack >= settings_.impressionSeconds) {
         s.impression = true;
         s.sink(Event::ImpressionRecorded, {});
         EventData paid;
@@ -195,7 +198,7 @@ void SimAdNetwork::Advance(float dt) {
     }
     for (; s.clicksRequested > 0; --s.clicksRequested) s.sink(Event::Clicked, {});
     bool rewardedNow = false;
-    if (IsRewarded(s.format) && !s.rewarded && s.elapsed >= settings_.countdownSeconds) {
+    if (IsRewarded(s.format) && !s.rewarded && s.elapsed + kTimeSlack >= settings_.countdownSeconds) {
         s.rewarded = true;
         rewardedNow = true;
         EventData data;
@@ -206,6 +209,7 @@ void SimAdNetwork::Advance(float dt) {
     // handler (which may change the scene) always runs a frame before the closed event.
     if (s.closeRequested && !rewardedNow) {
         EventSink sink = std::move(s.sink);
+        if (s.released) ads_.erase(s.ad);
         showing_.reset();
         sink(Event::Closed, {});
     }

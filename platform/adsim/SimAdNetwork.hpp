@@ -85,6 +85,7 @@ public:
     int BannersAlive() const { return int(banners_.size()); }
     bool BannerShown() const;                // a filled banner is on screen
     int BannerClicks() const { return bannerClicks_; }
+    int AdsAlive() const { return int(ads_.size()); }  // full-screen ads loaded and not yet released
     std::optional<AdFormat> Showing() const;  // the full-screen ad on screen, if any
     bool ShowingRewardEarned() const;         // its reward has been granted
 
@@ -117,6 +118,7 @@ private:
         bool impression = false;
         bool rewarded = false;
         bool closeRequested = false;
+        bool released = false;  // the game destroyed it while it was on screen
         int clicksRequested = 0;
         enum class Target { None, Close, LearnMore } pressed = Target::None;
     };

@@ -11,6 +11,7 @@
 #include "engine/Time.hpp"
 #include "game/GameSettings.hpp"
 #include "game/ads/LevelUpAds.hpp"
+#include "game/hints/HintBtn.hpp"
 #include "game/menu/MenuCtrl.hpp"
 #include "game/play/SearchingItemList.hpp"
 #include "game/remote/RemoteConfig.hpp"
@@ -29,15 +30,16 @@ TEST(CheckShowAds, EachComponentCopiesItsPlatformsSwitchAndLogsItsLine) {
         bool ios, android;
         bool before;    // the flag before the check
         bool expected;  // after it, for the components whose editor run reads iOS's switch
+        bool hint;      // after it, for the hint button, whose editor run reads Android's
     } cases[] = {
-        {RuntimePlatform::IPhonePlayer, true, false, false, true},
-        {RuntimePlatform::IPhonePlayer, false, true, true, false},
-        {RuntimePlatform::Android, true, false, true, false},
-        {RuntimePlatform::Android, false, true, false, true},
-        {RuntimePlatform::OSXEditor, true, false, false, true},
-        {RuntimePlatform::OSXEditor, false, true, true, false},
-        {RuntimePlatform::LinuxPlayer, true, true, false, false},  // reads neither: unchanged
-        {RuntimePlatform::LinuxPlayer, false, false, true, true},
+        {RuntimePlatform::IPhonePlayer, true, false, false, true, true},
+        {RuntimePlatform::IPhonePlayer, false, true, true, false, false},
+        {RuntimePlatform::Android, true, false, true, false, false},
+        {RuntimePlatform::Android, false, true, false, true, true},
+        {RuntimePlatform::OSXEditor, true, false, false, true, false},
+        {RuntimePlatform::OSXEditor, false, true, true, false, true},
+        {RuntimePlatform::LinuxPlayer, true, true, false, false, false},  // reads neither: unchanged
+        {RuntimePlatform::LinuxPlayer, false, false, true, true, true},
     };
     LogCapture log;
     for (const Case& c : cases) {
@@ -50,18 +52,24 @@ TEST(CheckShowAds, EachComponentCopiesItsPlatformsSwitchAndLogsItsLine) {
         SearchingItemList level;
         LevelUpAds levelUp;
         StartBtnAds start;
-        menu.isShowAds = level.isShowAds = levelUp.isShowAds = start.isShowAds = c.before;
+        HintBtn hint;
+        menu.isShowAds = level.isShowAds = levelUp.isShowAds = start.isShowAds = hint.isShowAds = c.before;
         menu.checkShowAds();
         level.checkShowAds();
         levelUp.checkShowAds();
         start.checkShowAds();
+        hint.checkShowAds();
         EXPECT_EQ(menu.isShowAds, c.expected);
         EXPECT_EQ(level.isShowAds, c.expected);
         EXPECT_EQ(levelUp.isShowAds, c.expected);
         EXPECT_EQ(start.isShowAds, c.expected);
+        EXPECT_EQ(hint.isShowAds, c.hint);
         std::string flag = c.expected ? "True" : "False";
-        EXPECT_EQ(log.Lines(), (std::vector<LogLine>{{false, "####### @@@@1  " + flag}, {false, "####### @@@@2  " + flag}}))
-            << "the menu and the level-up controller log their flag, also when it was left unchanged";
+        std::string hintFlag = c.hint ? "True" : "False";
+        EXPECT_EQ(log.Lines(), (std::vector<LogLine>{{false, "####### @@@@1  " + flag},
+                                                     {false, "####### @@@@2  " + flag},
+                                                     {false, "####### @@@@3  " + hintFlag}}))
+            << "the menu, the level-up controller and the hint button log their flag, also when it was left unchanged";
     }
     Application::platform = RuntimePlatform::LinuxPlayer;
     StaticClass::ResetForTests();
@@ -205,7 +213,7 @@ TEST_F(RemoteAdsTest, TheMenusFetchSwitchesAdsOnAndOneBannerStaysThroughLevelsAn
     EXPECT_EQ(log.Count("%%%%% "), 0);
     EXPECT_EQ(ads.BannersCreated(), 1);
     EXPECT_TRUE(ads.BannerShown());
-    EXPECT_EQ(Requests(), 1);
+    EXPECT_EQ(Requests(), 2) << "the menu's, and the hint button's of the level";
 }
 
 TEST_F(RemoteAdsTest, AdsOnForIosOnlyLeaveAnAndroidDeviceWithoutAdsAndFetchingAgainAtEveryStart) {
@@ -223,7 +231,7 @@ TEST_F(RemoteAdsTest, AdsOnForIosOnlyLeaveAnAndroidDeviceWithoutAdsAndFetchingAg
     EXPECT_EQ(Level().round, 4) << "the counts still apply";
     StartMenu();
     ASSERT_TRUE(FetchesDone());
-    EXPECT_EQ(Requests(), 3) << "the menu, the level, the menu again";
+    EXPECT_EQ(Requests(), 4) << "the menu, the level twice (its controller and its hint button), the menu again";
     EXPECT_FALSE(StaticClass::isShowBanner);
     EXPECT_EQ(host.Ads().BannersCreated(), 0);
     EXPECT_FALSE(host.Ads().Showing());
@@ -239,7 +247,7 @@ TEST_F(RemoteAdsTest, ALevelsFetchMakesTheBannerWhenTheMenuWasLeftBeforeItsReply
     ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), 1);
     host.Step();  // the level starts and fetches
     ASSERT_TRUE(FetchesDone());
-    EXPECT_EQ(Requests(), 1) << "the menu's request never went out whole";
+    EXPECT_EQ(Requests(), 2) << "the level's two; the menu's request never went out whole";
     EXPECT_FALSE(log.Has("####### @@@@1  True")) << "the menu's reply was never applied";
     EXPECT_EQ(log.Count("!!!!!!!! "), 1);
     EXPECT_EQ(log.Count("init7"), 0);
@@ -251,7 +259,21 @@ TEST_F(RemoteAdsTest, ALevelsFetchMakesTheBannerWhenTheMenuWasLeftBeforeItsReply
     ASSERT_TRUE(FetchesDone());
     EXPECT_EQ(log.Count("%%%%% "), 0);
     EXPECT_EQ(host.Ads().BannersCreated(), 1);
-    EXPECT_EQ(Requests(), 1) << "ads are on: the menu does not fetch";
+    EXPECT_EQ(Requests(), 2) << "ads are on: the menu does not fetch";
+}
+
+TEST_F(RemoteAdsTest, InTheEditorOnMacOsTheHintButtonFollowsTheAndroidSwitchAndTheRestTheIosOne) {
+    Application::platform = RuntimePlatform::OSXEditor;
+    server_->SetBody(R"({"Ios": false, "Android": true})");
+    LogCapture log;
+    Play(1);
+    ASSERT_TRUE(FetchesDone());
+    HintBtn* hint = host.GetWorld().FindByPath("Canvas/HintBtn")->GetComponent<HintBtn>();
+    EXPECT_TRUE(hint->isShowAds);
+    EXPECT_TRUE(log.Has("####### @@@@3  True"));
+    EXPECT_FALSE(Level().isShowAds);
+    EXPECT_FALSE(StaticClass::isShowBanner);
+    EXPECT_EQ(Requests(), 2);
 }
 
 TEST_F(RemoteAdsTest, WhatEachReplyDoesToALevelsPace) {

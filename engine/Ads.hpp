@@ -6,7 +6,8 @@
 // Delivery: every callback and event reaches the game on the main thread, in the frame's
 // callback step, addressed to the object that asked for it (the `owner` of a load or of
 // Initialize). One whose owner is gone by then is dropped, so a handler may use its
-// component freely: it runs only while that component's object exists.
+// component freely: it runs only while that component's object exists. An empty owner means
+// nobody in particular: such a callback always runs.
 //
 // Behind the interface sits an AdNetwork backend (platform/adsim/ is the simulated one).
 // With no backend installed, loads fail with an error and banners stay blank.

@@ -317,12 +317,12 @@ void SimAdNetwork::DrawFullScreen(RenderDevice& device, const OnScreen& s) const
     // The countdown, as words and as a bar that empties.
     float left = settings_.countdownSeconds - s.elapsed;
     bool rewarded = IsRewarded(s.format);
-    std::string line;
-    if (rewarded) line = s.rewarded ? "Reward earned: close the ad" : "Reward in " + Seconds(left);
-    else line = left > 0 ? "Ad ends in " + Seconds(left) : "Ad finished: close it";
+    bool over = rewarded ? s.rewarded : left <= 0;
+    std::string line = rewarded ? (over ? "Reward earned" : "Reward in " + Seconds(left))
+                                : (over ? "Ad finished" : "Ad ends in " + Seconds(left));
+    const char* note = over ? "You may close the ad" : rewarded ? "Closing it now earns nothing" : nullptr;
     device.DrawText(line, 64, {card.x, 920, card.w, 110}, TextAlign::Center, kWhite, 0);
-    if (rewarded && !s.rewarded)
-        device.DrawText("Closing it now earns nothing", 40, {card.x, 850, card.w, 70}, TextAlign::Center, kGrey, 0);
+    if (note) device.DrawText(note, 40, {card.x, 850, card.w, 70}, TextAlign::Center, kGrey, 0);
     Rect bar{card.x + 80, 780, card.w - 160, 28};
     device.FillRect(bar, {0.3f, 0.33f, 0.42f, 1});
     float share = settings_.countdownSeconds > 0 ? std::clamp(left / settings_.countdownSeconds, 0.0f, 1.0f) : 0.0f;

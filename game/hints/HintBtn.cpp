@@ -7,6 +7,7 @@
 #include "engine/PrefStore.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
+#include "game/GameSettings.hpp"
 #include "game/ads/AdSupport.hpp"
 #include "game/camera/PanZoom.hpp"
 #include "game/play/SearchingItemList.hpp"
@@ -30,6 +31,12 @@ void HintBtn::OnAdsConfig(const AdsValue&) { checkShowAds(); }
 void HintBtn::checkShowAds() {
     CopyPlatformAdSwitch(isShowAds, EditorReads::Android);
     Log::Info("####### @@@@3  " + FlagText(isShowAds));
+}
+
+AdRequest HintBtn::CreateAdRequest() const {
+    AdRequest request;
+    request.keywords.push_back(GameSettings::Current().keywordTag);
+    return request;
 }
 
 void HintBtn::PauseMusic() { PauseMusicOf(soundObj); }

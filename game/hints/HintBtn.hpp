@@ -5,6 +5,7 @@
 // ad. The count label shows the magnifiers held, or "+" when none is left.
 #include <string>
 
+#include "engine/Ads.hpp"
 #include "engine/Component.hpp"
 #include "engine/ObjectRef.hpp"
 #include "game/ui/DropDownPanel.hpp"
@@ -38,6 +39,8 @@ public:
     // Copies this platform's remote ad switch into isShowAds (the editor on macOS reads
     // Android's); logs "####### @@@@3  " and the flag.
     void checkShowAds();
+    // The rewarded ad's request: the configured keyword tag and nothing else.
+    AdRequest CreateAdRequest() const;
     // The music object's source, paused and resumed around the rewarded ad.
     void PauseMusic();
     void ResumeMusic();

@@ -274,6 +274,8 @@ TEST_F(RemoteAdsTest, InTheEditorOnMacOsTheHintButtonFollowsTheAndroidSwitchAndT
     EXPECT_FALSE(Level().isShowAds);
     EXPECT_FALSE(StaticClass::isShowBanner);
     EXPECT_EQ(Requests(), 2);
+    EXPECT_EQ(hint->CreateAdRequest().keywords, std::vector<std::string>{GameSettings::Current().keywordTag})
+        << "the rewarded ad's request carries the keyword tag alone";
 }
 
 TEST_F(RemoteAdsTest, WhatEachReplyDoesToALevelsPace) {

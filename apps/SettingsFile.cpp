@@ -30,4 +30,39 @@ bool ReadSettingsFile(const std::string& file, GameSettings& s, std::string& err
     return true;
 }
 
+bool ReadAdSimSettings(const std::string& file, AdSimSettings& sim, std::string& error) {
+    toml::table t;
+    try {
+        t = toml::parse_file(file);
+    } catch (const toml::parse_error& e) {
+        error = std::string(e.description());
+        return false;
+    }
+    AdSimSettings read = sim;
+    std::string bad;
+    auto outcome = [&](const char* key, AdOutcome& out) {
+        auto v = t["adsim"][key].value<std::string>();
+        if (!v) return;
+        if (auto o = ParseAdOutcome(*v)) out = *o;
+        else bad += std::string(bad.empty() ? "" : "; ") + "adsim." + key + " = \"" + *v +
+                    "\" is not fill, no-fill, empty or fail-to-show";
+    };
+    auto seconds = [&](const char* key, float& out) {
+        auto v = t["adsim"][key].value<double>();
+        if (!v) return;
+        if (*v >= 0 && *v <= 3600) out = float(*v);
+        else bad += std::string(bad.empty() ? "" : "; ") + "adsim." + key + " is not between 0 and 3600 seconds";
+    };
+    outcome("banner", read.banner);
+    outcome("interstitial", read.interstitial);
+    outcome("rewarded", read.rewarded);
+    outcome("rewarded_interstitial", read.rewardedInterstitial);
+    seconds("latency", read.latencySeconds);
+    seconds("countdown", read.countdownSeconds);
+    seconds("impression", read.impressionSeconds);
+    sim = read;
+    error = bad;
+    return bad.empty();
+}
+
 }  // namespace gq

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "SettingsFile.hpp"
+#include "engine/Ads.hpp"
 #include "engine/Http.hpp"
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
@@ -22,6 +23,7 @@
 #include "game/GameSettings.hpp"
 #include "game/bot/Autoplay.hpp"
 #include "game/bot/AutoplayPlatform.hpp"
+#include "game/state/StaticClass.hpp"
 #include "platform/Backends.hpp"
 
 namespace fs = std::filesystem;
@@ -70,7 +72,7 @@ std::vector<std::string> ReadSceneList(const std::string& assetDir) {
 
 int main(int argc, char** argv) {
     CLI::App cli{"GlimmerQuest, a hidden-object game"};
-    std::string configFile, dataDir, platformName, screenshot, assetDir;
+    std::string configFile, dataDir, platformName, screenshot, assetDir, remoteHost, caFile;
     long frames = -1;
     bool headless = false;
     bool autoplay = false;
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
     cli.add_option("--config", configFile, "Settings file (default: settings.toml among the game's assets)");
     cli.add_option("--data-dir", dataDir, "Folder for saved progress and the log (default: the per-user data folder)");
     cli.add_option("--platform", platformName, "Behave as this platform: android, ios, editor-macos, linux");
+    cli.add_option("--remote-host", remoteHost, "Host (and port) of the remote ad configuration, over HTTPS");
+    cli.add_option("--ca-file", caFile, "Also trust the certificate authorities in this PEM file for HTTPS");
     cli.add_flag("--headless", headless, "No window and no sound device; fixed frame time");
     cli.add_flag("--autoplay", autoplay,
                  "A bot plays through the real input path; without --frames it plays every level and quits");
@@ -95,12 +99,18 @@ int main(int argc, char** argv) {
     std::string settingsError;
     bool settingsRead = ReadSettingsFile(configFile, settings, settingsError);
     if (!platformName.empty()) settings.platform = platformName;
+    if (!remoteHost.empty()) settings.remoteHost = remoteHost;
+    if (!caFile.empty()) settings.caFile = caFile;
+    AdSimSettings adSim;
+    std::string adSimError;
+    bool adSimRead = !settingsRead || ReadAdSimSettings(configFile, adSim, adSimError);
 
     if (dataDir.empty()) dataDir = DefaultDataDir();
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (!Log::OpenFile(dataDir + "/glimmerquest.log")) Log::Error("cannot write the log file in \"" + dataDir + "\"");
     if (!settingsRead) Log::Error("settings file \"" + configFile + "\" not read: " + settingsError);
+    if (!adSimRead) Log::Error("settings file \"" + configFile + "\": " + adSimError);
     if (!ApplyPlatform(settings.platform)) {
         Log::Error("unknown platform \"" + settings.platform + "\" (android, ios, editor-macos or linux)");
         return 2;
@@ -113,6 +123,9 @@ int main(int argc, char** argv) {
     httpSettings.extraCaFile = settings.caFile;
     HttpClient http(httpSettings);
     HttpClient::SetCurrent(&http);
+    // No ads SDK runs on the desktop: the simulated network shows test ads in the window.
+    SimAdNetwork ads(adSim);
+    AdNetwork::SetCurrent(&ads);
 
     BackendOptions backend;
     backend.fontFile = assetDir + "/Fonts/Comfortaa-Bold.ttf";
@@ -133,6 +146,7 @@ int main(int argc, char** argv) {
         if (autoplay) bot = std::make_unique<Autoplay>(botPlatform);
         Runtime runtime(autoplay ? static_cast<Platform&>(botPlatform) : *platform, world);
         runtime.SetNetworkPoll([&http] { http.Poll(); });
+        runtime.SetOverlay(&ads);
         runtime.SetDrawEveryFrame(!headless);
         world.LoadSceneNow(startScene);
 
@@ -158,6 +172,9 @@ int main(int argc, char** argv) {
                       st.frames ? st.totalStepMs / double(st.frames) : 0.0, st.longestStepMs);
         Log::Info(line);
     }
+    // The banner of the process outlives every scene; it goes before its network does.
+    StaticClass::bannerAd.reset();
+    AdNetwork::SetCurrent(nullptr);
     HttpClient::SetCurrent(nullptr);
     SetPrefs(nullptr);
     return exitCode;

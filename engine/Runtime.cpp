@@ -6,6 +6,17 @@
 
 namespace gq {
 
+namespace {
+// What the game sees while the overlay keeps the input: the pointer where it is, and
+// nothing pressed, held, released, touched or scrolled.
+InputState WithoutPresses(const InputState& s) {
+    InputState out;
+    out.pointer = s.pointer;
+    out.quit = s.quit;
+    return out;
+}
+}  // namespace
+
 Runtime::Runtime(Platform& platform, World& world) : platform_(platform), world_(world) {}
 
 bool Runtime::Frame() {
@@ -18,10 +29,12 @@ bool Runtime::Frame() {
     Time::frameCount += 1;
     input_.BeginFrame();
     platform_.PollInput(input_);
-    world_.SetInput(input_.State());
+    if (overlay_ && overlay_->TakeInput(input_.State())) world_.SetInput(WithoutPresses(input_.State()));
+    else world_.SetInput(input_.State());
 
-    // 2. network and main-thread callbacks
+    // 2. network, the overlay's clock and main-thread callbacks
     if (networkPoll_) networkPoll_();
+    if (overlay_) overlay_->Advance(dt);
     world_.RunCallbacks();
 
     // 3. start steps; 4. buttons, pointer-over and per-frame steps; 5. sequences
@@ -45,6 +58,7 @@ bool Runtime::Frame() {
 
 void Runtime::DrawNow() {
     world_.Draw(platform_.Renderer());
+    if (overlay_) overlay_->Draw(platform_.Renderer());
     platform_.Present();
 }
 

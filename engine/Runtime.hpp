@@ -2,21 +2,26 @@
 // Runs the game one frame at a time. The order of a frame is a contract the game relies on
 // ("between frames", "the first frame after", "at the end of its fade"):
 //
-//   1. Platform events become this frame's input state; the frame clock advances.
-//   2. The network is polled, then callbacks queued for the main thread run (HTTP
-//      completions, ad events); one whose target object is gone is dropped.
+//   1. Platform events become this frame's input state; the frame clock advances. The
+//      overlay sees the input first: while it keeps it (a full-screen ad is up, a press
+//      began on the banner) the game sees no presses in this frame.
+//   2. The network is polled and the overlay's clock moves on, then callbacks queued for
+//      the main thread run (HTTP completions, ad events); one whose target object is gone
+//      is dropped.
 //   3. Start steps that are due (components of objects active for the first time).
 //   4. Button presses, the pointer-over notification, then every per-frame step, in
 //      enumeration order.
 //   5. Timed sequences whose wait is over resume.
 //   6. End of frame: destroyed objects go (references to them now read empty); a requested
 //      scene load replaces the scene, and the new scene's objects wake.
-//   7. Drawing: world sprites through the camera, then the canvases; then present.
+//   7. Drawing: world sprites through the camera, then the canvases, then the overlay
+//      (banner, full-screen ads); then present.
 #include <cstdint>
 #include <functional>
 
 #include "Input.hpp"
 #include "Platform.hpp"
+#include "ScreenOverlay.hpp"
 #include "World.hpp"
 
 namespace gq {
@@ -40,6 +45,8 @@ public:
     void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
     // Called in step 2, before the queued callbacks (the HTTP client's poll).
     void SetNetworkPoll(std::function<void()> poll) { networkPoll_ = std::move(poll); }
+    // Drawn over everything and asked for input first (the ad network's); null for none.
+    void SetOverlay(ScreenOverlay* overlay) { overlay_ = overlay; }
     const FrameStats& Stats() const { return stats_; }
     InputAccumulator& Input() { return input_; }
 
@@ -49,6 +56,7 @@ private:
     InputAccumulator input_;
     bool drawEveryFrame_ = true;
     std::function<void()> networkPoll_;
+    ScreenOverlay* overlay_ = nullptr;
     FrameStats stats_;
 };
 

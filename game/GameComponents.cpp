@@ -1,6 +1,7 @@
 #include "game/GameComponents.hpp"
 
 #include "engine/ComponentRegistry.hpp"
+#include "game/ads/AdComponents.hpp"
 #include "game/play/PlayComponents.hpp"
 #include "game/camera/PanZoom.hpp"
 #include "game/decor/DecorComponents.hpp"
@@ -33,6 +34,8 @@ void RegisterGameComponents() {
     ComponentRegistry::RegisterOperation<LevelBtn>("LevelBtn", "ShowAds", &LevelBtn::ShowAds);
     ComponentRegistry::Register<HomeBtn>("HomeBtn");
     ComponentRegistry::RegisterOperation<HomeBtn>("HomeBtn", "ClickHomeBtn", &HomeBtn::ClickHomeBtn);
+
+    RegisterAdComponents();
 }
 
 }  // namespace gq

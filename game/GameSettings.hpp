@@ -13,7 +13,7 @@ struct GameSettings {
     std::string rewardId = "test-rewarded";                        // ad unit of the free-magnifier rewarded ad
     std::string rewardedInterstitialId = "test-rewarded-interstitial";  // ad unit between levels
     std::string interstitialId = "test-interstitial";              // ad unit during play
-    std::string testDeviceId = "test-device";                      // device the ad network serves test ads to
+    std::string testDeviceId = "5D0E3B8F21A94C76E0B2D4F6A8C1E397";  // device served test ads (32 upper-case hex digits)
     std::string keywordTag = "game";                               // keyword of the rewarded ad request
 
     // The settings of the running game (set once by the app or a test host).

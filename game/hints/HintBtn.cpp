@@ -3,11 +3,15 @@
 #include "engine/Camera.hpp"
 #include "engine/FieldReader.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
+#include "game/GameSettings.hpp"
+#include "game/ads/AdSupport.hpp"
 #include "game/camera/PanZoom.hpp"
 #include "game/play/SearchingItemList.hpp"
+#include "game/remote/RemoteConfig.hpp"
 #include "game/state/PrefKeys.hpp"
 
 namespace gq {
@@ -18,7 +22,25 @@ void HintBtn::Start() {
     GameObject* ctrl = SearchingItemListObj.Get();
     searchingItemList = ctrl ? ctrl->GetComponent<SearchingItemList>() : nullptr;
     ShowCount();
+    // Every level start fetches the configuration here, whatever is already known.
+    StartSequence("MakeRequests", RemoteConfig::MakeRequests([this](const AdsValue& ads) { OnAdsConfig(ads); }));
 }
+
+void HintBtn::OnAdsConfig(const AdsValue&) { checkShowAds(); }
+
+void HintBtn::checkShowAds() {
+    CopyPlatformAdSwitch(isShowAds, EditorReads::Android);
+    Log::Info("####### @@@@3  " + FlagText(isShowAds));
+}
+
+AdRequest HintBtn::CreateAdRequest() const {
+    AdRequest request;
+    request.keywords.push_back(GameSettings::Current().keywordTag);
+    return request;
+}
+
+void HintBtn::PauseMusic() { PauseMusicOf(soundObj); }
+void HintBtn::ResumeMusic() { ResumeMusicOf(soundObj); }
 
 void HintBtn::ShowCount() {
     GameObject* o = huntText.Get();
@@ -59,7 +81,8 @@ void HintBtn::ClickHintBtn() {
 }
 
 void HintBtn::ShowRewardedAd() {
-    // Until the rewarded ad runs here, the offer is kept as with ads switched off.
+    checkShowAds();
+    // Until the rewarded ad runs here, the offer is kept only as with ads switched off.
     if (!isShowAds) {
         ClickHintBtn();
         return;

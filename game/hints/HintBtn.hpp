@@ -5,6 +5,7 @@
 // ad. The count label shows the magnifiers held, or "+" when none is left.
 #include <string>
 
+#include "engine/Ads.hpp"
 #include "engine/Component.hpp"
 #include "engine/ObjectRef.hpp"
 #include "game/ui/DropDownPanel.hpp"
@@ -12,6 +13,7 @@
 namespace gq {
 
 class SearchingItemList;
+struct AdsValue;
 
 class HintBtn : public Component {
 public:
@@ -34,12 +36,22 @@ public:
     void ClickHintBtn();
     // The free-magnifier offer taken: with ads off the hint comes at once.
     void ShowRewardedAd();
+    // Copies this platform's remote ad switch into isShowAds (the editor on macOS reads
+    // Android's); logs "####### @@@@3  " and the flag.
+    void checkShowAds();
+    // The rewarded ad's request: the configured keyword tag and nothing else.
+    AdRequest CreateAdRequest() const;
+    // The music object's source, paused and resumed around the rewarded ad.
+    void PauseMusic();
+    void ResumeMusic();
 
     // The label text for a count: the number, or "+" at 0 or below.
     static std::string CountLabel(int hunts);
 
 private:
     void ShowCount();
+    // What the hint button's remote configuration fetch does after it has set the switches.
+    void OnAdsConfig(const AdsValue& ads);
 };
 
 // The panel offering a free magnifier for a rewarded ad. It drops like the settings panel.

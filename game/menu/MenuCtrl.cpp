@@ -8,9 +8,11 @@
 #include "engine/PrefStore.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
+#include "game/ads/AdSupport.hpp"
 #include "game/menu/LevelFlow.hpp"
 #include "game/menu/MenuBtn.hpp"
 #include "game/state/Constants.hpp"
+#include "game/remote/RemoteConfig.hpp"
 #include "game/state/StaticClass.hpp"
 
 namespace gq {
@@ -29,6 +31,29 @@ void MenuCtrl::Start() {
         Log::Info(std::to_string(Prefs().GetInt("hunts")));
         StaticClass::isNotLaunchApp = true;
     }
+}
+
+void MenuCtrl::StartAdsSdk() { gq::StartAdsSdk(gameObject->Ref()); }
+
+void MenuCtrl::checkShowAds() {
+    CopyPlatformAdSwitch(isShowAds, EditorReads::IOS);
+    Log::Info("####### @@@@1  " + FlagText(isShowAds));
+}
+
+void MenuCtrl::StartConfigurationFetch() {
+    StartSequence("MakeRequests", RemoteConfig::MakeRequests([this](const AdsValue& ads) { OnAdsConfig(ads); }));
+}
+
+void MenuCtrl::OnAdsConfig(const AdsValue& ads) {
+    RemoteConfig::InitAdsCount(ads);
+    checkShowAds();
+    if (!StaticClass::isShowBanner) RequestBanner();
+}
+
+void MenuCtrl::RequestBanner() {
+    if (!isShowAds) return;
+    bannerAd = CreateProcessBanner();
+    Log::Info("%%%%% ");
 }
 
 float MenuCtrl::ScreenScaleFor(float titleHeight, float screenHeight, float initRate) {

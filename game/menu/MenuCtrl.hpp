@@ -2,11 +2,16 @@
 // The menu scene's controller. All its work happens once, when the menu starts: the ad steps,
 // the interface scale every later scene applies, the theme locks and the first magnifiers on
 // a new installation, and the magnifier count in the log once per process.
+#include <memory>
+
 #include "engine/Component.hpp"
 #include "engine/FieldReader.hpp"
 #include "engine/ObjectRef.hpp"
 
 namespace gq {
+
+class BannerView;
+struct AdsValue;
 
 class MenuCtrl : public Component {
 public:
@@ -14,7 +19,8 @@ public:
     ObjectRef mask;          // the level intro panel, given to every button InitMenuBtn builds
     ObjectRef title;         // the menu's title element; its height decides the interface scale
     float initRate = 0.185f; // share of the screen height the title is scaled to fill
-    bool isShowAds = false;  // ads are on for this platform (decided by the advertising steps)
+    std::shared_ptr<BannerView> bannerAd;  // the banner this menu created, if it made the process's one
+    bool isShowAds = false;  // ads are on for this platform (checkShowAds)
 
     void Start() override;
     void Load(FieldReader& f) override;
@@ -28,12 +34,18 @@ public:
     // high: 1 when the title already takes a fifth of the height or less.
     static float ScreenScaleFor(float titleHeight, float screenHeight, float initRate);
 
-    // Advertising seams, filled in with the ads SDK: its start, the platform's ad switch, the
-    // remote configuration fetch and the banner. Until then ads stay off and nothing is fetched.
-    void StartAdsSdk() {}
-    void checkShowAds() { isShowAds = false; }
-    void StartConfigurationFetch() {}
-    void RequestBanner() {}
+    // Advertising: the SDK start (every time the menu starts), the platform's remote ad switch
+    // (the editor on macOS reads iOS's; logs "####### @@@@1  " and the flag), the remote
+    // configuration fetch started by name as "MakeRequests", and the banner of the process
+    // (nothing while isShowAds is false; logs "%%%%% ").
+    void StartAdsSdk();
+    void checkShowAds();
+    void StartConfigurationFetch();
+    void RequestBanner();
+
+private:
+    // What the menu's fetch does after it has set the switches.
+    void OnAdsConfig(const AdsValue& ads);
 };
 
 }  // namespace gq

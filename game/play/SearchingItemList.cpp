@@ -9,9 +9,11 @@
 #include "engine/Time.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
+#include "game/ads/AdSupport.hpp"
 #include "game/menu/LevelPanel.hpp"
 #include "game/play/HiddenItem.hpp"
 #include "game/play/ListItem.hpp"
+#include "game/remote/RemoteConfig.hpp"
 #include "game/state/Constants.hpp"
 #include "game/state/PrefKeys.hpp"
 #include "game/state/StaticClass.hpp"
@@ -46,14 +48,10 @@ void SearchingItemList::Start() {
     LoadAd();
 }
 
-void SearchingItemList::checkShowAds() {
-    switch (Application::platform) {
-        case RuntimePlatform::IPhonePlayer: isShowAds = StaticClass::isShowAdsIOS; break;
-        case RuntimePlatform::Android: isShowAds = StaticClass::isShowAdsAndroid; break;
-        case RuntimePlatform::OSXEditor: isShowAds = StaticClass::isShowAdsIOS; break;
-        default: break;  // no ads on other platforms: the flag stays as it was
-    }
-}
+void SearchingItemList::checkShowAds() { CopyPlatformAdSwitch(isShowAds, EditorReads::IOS); }
+
+void SearchingItemList::PauseMusic() { PauseMusicOf(soundObj); }
+void SearchingItemList::ResumeMusic() { ResumeMusicOf(soundObj); }
 
 void SearchingItemList::InitRound() {
     if (int* pace = StaticClass::PaceField(StaticClass::currentScene, StaticClass::currentLevel)) round = *pace;
@@ -264,11 +262,24 @@ void SearchingItemList::ShowAds() {
     AttemptReset();
 }
 
-// Seams for the advertising and remote configuration code: requesting the banner, fetching
-// the remote ad configuration (which then runs InitRound and checkShowAds again), and loading
-// the level's interstitial. None of them does anything yet.
-void SearchingItemList::RequestBanner() {}
-void SearchingItemList::StartRemoteConfigFetch() {}
+void SearchingItemList::RequestBanner() {
+    if (!isShowAds) return;
+    bannerAd = CreateProcessBanner();
+    Log::Info("!!!!!!!! ");
+}
+
+void SearchingItemList::StartRemoteConfigFetch() {
+    StartSequence("MakeRequests", RemoteConfig::MakeRequests([this](const AdsValue& ads) { OnAdsConfig(ads); }));
+}
+
+void SearchingItemList::OnAdsConfig(const AdsValue& ads) {
+    RemoteConfig::InitAdsCount(ads);
+    InitRound();
+    checkShowAds();
+    if (!StaticClass::isShowBanner) RequestBanner();
+}
+
+// Seam for the level's interstitial, loaded at the end of setup whether or not ads are on.
 void SearchingItemList::LoadAd() {}
 
 void SearchingItemList::Load(FieldReader& f) {

@@ -20,6 +20,7 @@ namespace gq {
 
 class BannerView;
 class InterstitialAd;
+struct AdsValue;
 class RewardedInterstitialAd;
 
 class SearchingItemList : public Component {
@@ -62,8 +63,11 @@ public:
     void CompleteLevel();
     // Starts an interstitial or, when none can be shown, ends the attempt at once.
     void ShowAds();
-    // Copies this platform's remote ad switch into isShowAds.
+    // Copies this platform's remote ad switch into isShowAds (the editor on macOS reads iOS's).
     void checkShowAds();
+    // The music object's source, paused and resumed around interstitials.
+    void PauseMusic();
+    void ResumeMusic();
 
     // Slots below this index have been opened (their object activated, or found).
     int WindowEnd() const { return windowEnd_; }
@@ -76,8 +80,11 @@ private:
     void InitHiddenItemList();
     void UpdateHiddenItemVisible();
     void AttemptReset();
+    // The banner of the process, when ads are on (logs "!!!!!!!! ").
     void RequestBanner();
+    // The play scene's remote configuration fetch, started by name as "MakeRequests".
     void StartRemoteConfigFetch();
+    void OnAdsConfig(const AdsValue& ads);
     void LoadAd();
 
     int windowEnd_ = 0;

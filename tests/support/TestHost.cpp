@@ -41,6 +41,9 @@ TestHost::TestHost(const std::string& dataDir) {
     world_ = std::make_unique<World>(resources_.get());
     runtime_ = std::make_unique<Runtime>(*platform_, *world_);
     runtime_->SetDrawEveryFrame(false);
+    ads_ = std::make_unique<SimAdNetwork>();
+    AdNetwork::SetCurrent(ads_.get());
+    runtime_->SetOverlay(ads_.get());
 
     std::vector<std::string> scenes;
     std::ifstream in(assets + "/scenes/scenes.json");
@@ -54,6 +57,7 @@ TestHost::TestHost(const std::string& dataDir) {
 TestHost::~TestHost() {
     runtime_.reset();
     world_.reset();
+    ads_.reset();
     resources_.reset();
     platform_.reset();
     SetPrefs(nullptr);

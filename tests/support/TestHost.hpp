@@ -9,6 +9,7 @@
 #include "engine/Resources.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/World.hpp"
+#include "platform/adsim/SimAdNetwork.hpp"
 #include "platform/headless/HeadlessPlatform.hpp"
 
 namespace gq::test {
@@ -36,6 +37,8 @@ public:
     Runtime& GetRuntime() { return *runtime_; }
     HeadlessPlatform& Platform() { return *platform_; }
     PrefStore& Store() { return *store_; }
+    // The simulated ad network, installed as the game's and drawn over it, as in the app.
+    SimAdNetwork& Ads() { return *ads_; }
     const std::string& DataDir() const { return dataDir_; }
 
     void LoadScene(int buildIndex);  // now, as at start-up
@@ -74,6 +77,7 @@ private:
     std::string dataDir_;
     std::unique_ptr<PrefStore> store_;
     std::unique_ptr<HeadlessPlatform> platform_;
+    std::unique_ptr<SimAdNetwork> ads_;
     std::unique_ptr<Resources> resources_;
     std::unique_ptr<World> world_;
     std::unique_ptr<Runtime> runtime_;

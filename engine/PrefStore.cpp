@@ -3,10 +3,13 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "Log.hpp"
@@ -52,14 +55,21 @@ bool Exists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
+// A name for copies of a damaged store that no earlier copy has: "<file>.broken-<unix time>",
+// with "-<n>" added when that is taken. Companion files of the copy add their own suffix.
+std::string AsideName(const std::string& file) {
+    std::string base = file + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string aside = base;
+    for (int n = 1; Exists(aside) || Exists(aside + "-wal"); ++n) aside = base + "-" + std::to_string(n);
+    return aside;
+}
+
 // Moves the damaged store and its companion files to "<file>.broken-<unix time>" (plus "-wal" etc.),
 // never over an earlier broken copy. The companions must go too: the write-ahead log may hold the
 // last writes of the damaged store, and SQLite would drop a stale log when the fresh store starts
 // at the same path. Named this way they stay with their file, so the copy can still be opened.
 bool MoveAside(const std::string& file, std::string& aside, std::string& why) {
-    std::string base = file + ".broken-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-    aside = base;
-    for (int n = 1; Exists(aside) || Exists(aside + "-wal"); ++n) aside = base + "-" + std::to_string(n);
+    aside = AsideName(file);
     std::error_code ec;
     std::filesystem::rename(file, aside, ec);
     if (ec) {
@@ -75,6 +85,96 @@ bool MoveAside(const std::string& file, std::string& aside, std::string& why) {
         }
     }
     return true;
+}
+
+// Copies the store and its write-ahead log, as they are, to "<aside>" and "<aside>-wal", so the
+// pair can be opened later just as SQLite found it.
+bool CopyAside(const std::string& file, std::string& aside, std::string& why) {
+    aside = AsideName(file);
+    std::error_code ec;
+    if (Exists(file) && !std::filesystem::copy_file(file, aside, ec)) {
+        why = "cannot copy the store: " + ec.message();
+        return false;
+    }
+    if (!std::filesystem::copy_file(file + "-wal", aside + "-wal", ec)) {
+        why = "cannot copy its log: " + ec.message();
+        return false;
+    }
+    return true;
+}
+
+// ---- the write-ahead log a killed session leaves behind ----
+//
+// SQLite recovers such a log by reading its frames in order while each carries the header's
+// salts and a matching running checksum, and keeps them up to the last commit; everything after
+// the first frame that fails is dropped without a word. Most of what it drops is harmless: the
+// frames of a transaction the kill interrupted (a kill between a frame's header and its page
+// leaves one bad frame, or a bare 24-byte frame header at the end), and frames of an older
+// generation of the log that a restart after a checkpoint has not overwritten yet (other salts).
+// Frames of the log's own generation after a bad one, a bad header, or a file that ends part-way
+// through a page are what no kill leaves: committed writes were lost to damage.
+constexpr std::size_t kWalHeaderBytes = 32;
+constexpr std::size_t kWalFrameHeaderBytes = 24;
+
+std::uint32_t BigEndian32(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// SQLite's running checksum over `bytes` (a multiple of 8), its words in the log's byte order.
+void WalChecksum(const unsigned char* bytes, std::size_t size, bool bigEndianWords, std::uint32_t& s0,
+                 std::uint32_t& s1) {
+    auto word = [&](const unsigned char* p) {
+        return bigEndianWords ? BigEndian32(p)
+                              : std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 |
+                                    std::uint32_t(p[0]);
+    };
+    for (std::size_t i = 0; i + 8 <= size; i += 8) {
+        s0 += word(bytes + i) + s1;
+        s1 += word(bytes + i + 4) + s0;
+    }
+}
+
+// Empty when the log at `walFile` (if any) loses nothing a kill would not; otherwise what is wrong.
+std::string WalDamage(const std::string& walFile) {
+    std::ifstream in(walFile, std::ios::binary);
+    if (!in) return "";
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const unsigned char*>(content.data());
+    const std::size_t size = content.size();
+    if (size < kWalHeaderBytes) return "";  // SQLite writes its header whole: nothing was ever in it
+
+    std::uint32_t magic = BigEndian32(data);
+    std::uint32_t pageSize = BigEndian32(data + 8);
+    bool bigEndianWords = magic == 0x377f0683;
+    if ((magic != 0x377f0682 && magic != 0x377f0683) || BigEndian32(data + 4) != 3007000 || pageSize < 512 ||
+        pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return "its header is not one of a write-ahead log";
+    std::uint32_t s0 = 0, s1 = 0;
+    WalChecksum(data, 24, bigEndianWords, s0, s1);
+    if (s0 != BigEndian32(data + 24) || s1 != BigEndian32(data + 28)) return "its header does not match its checksum";
+
+    const std::uint32_t salt1 = BigEndian32(data + 16), salt2 = BigEndian32(data + 20);
+    const std::size_t frameBytes = kWalFrameHeaderBytes + pageSize;
+    auto ofThisLog = [&](std::size_t at) {
+        return at + 16 <= size && BigEndian32(data + at + 8) == salt1 && BigEndian32(data + at + 12) == salt2;
+    };
+    std::size_t at = kWalHeaderBytes;
+    std::size_t good = 0;
+    for (; at + frameBytes <= size; at += frameBytes, ++good) {
+        if (!ofThisLog(at) || BigEndian32(data + at) == 0) break;
+        WalChecksum(data + at, 8, bigEndianWords, s0, s1);
+        WalChecksum(data + at + kWalFrameHeaderBytes, pageSize, bigEndianWords, s0, s1);
+        if (s0 != BigEndian32(data + at + 16) || s1 != BigEndian32(data + at + 20)) break;
+    }
+    std::size_t later = 0;
+    for (std::size_t next = at + frameBytes; next < size; next += frameBytes)
+        if (ofThisLog(next)) ++later;
+    if (later > 0)
+        return "frame " + std::to_string(good + 1) + " cannot be used, and " + std::to_string(later) +
+               " frame(s) written after it are lost with it";
+    std::size_t tail = (size - kWalHeaderBytes) % frameBytes;
+    if (tail != 0 && tail != kWalFrameHeaderBytes) return "it ends part-way through a frame";
+    return "";
 }
 
 PrefStore* gCurrentStore = nullptr;
@@ -185,6 +285,20 @@ PrefStore::Outcome PrefStore::ConnectSteps(const std::string& file, std::string&
 std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file) {
     std::unique_ptr<PrefStore> store(new PrefStore());
     std::string why;
+    // Before SQLite opens the store and silently recovers what it can of the log.
+    if (!file.empty()) {
+        if (std::string damage = WalDamage(file + "-wal"); !damage.empty()) {
+            std::string aside, copyWhy;
+            if (CopyAside(file, aside, copyWhy))
+                Log::Error("preference store " + file + ": its write-ahead log is damaged (" + damage +
+                           "); the writes after the damage cannot be recovered; kept a copy of the store and its log as " +
+                           aside + " and " + aside + "-wal");
+            else
+                Log::Error("preference store " + file + ": its write-ahead log is damaged (" + damage +
+                           "); the writes after the damage cannot be recovered, and no copy could be kept (" + copyWhy +
+                           ")");
+        }
+    }
     Outcome outcome = store->Connect(file, why);
     if (outcome == Outcome::Ok) {
         store->path_ = file;
@@ -225,6 +339,36 @@ void PrefStore::ReportFailure(const char* action, const std::string& key) const 
     std::string where = path_.empty() ? std::string("in memory") : path_;
     std::string what = db_ ? Describe(db_) : std::string("no store");
     Log::Error(std::string("preference store ") + where + ": cannot " + action + " \"" + key + "\": " + what);
+    // A write of a group that failed, or a read it was built on, spoils the whole group.
+    if (togetherDepth_ > 0) togetherFailed_ = true;
+}
+
+bool PrefStore::Exec(const char* sql) {
+    return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool PrefStore::WriteTogether(const std::function<void()>& writes) {
+    if (togetherDepth_ > 0) {
+        writes();
+        return !togetherFailed_;
+    }
+    std::string where = path_.empty() ? std::string("in memory") : path_;
+    // IMMEDIATE takes the write lock now, so no write inside can fail on a lock half-way.
+    if (!Exec("BEGIN IMMEDIATE")) {
+        Log::Error("preference store " + where + ": cannot start writes that belong together (" +
+                   (db_ ? Describe(db_) : std::string("no store")) + "); none of them was made");
+        return false;
+    }
+    togetherDepth_ = 1;
+    togetherFailed_ = false;
+    writes();
+    togetherDepth_ = 0;
+    if (!togetherFailed_ && Exec("COMMIT")) return true;
+    std::string what = togetherFailed_ ? std::string("a write among them failed") : Describe(db_);
+    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    Log::Error("preference store " + where + ": writes that belong together were not kept (" + what +
+               "); none of them was made");
+    return false;
 }
 
 bool PrefStore::HasKey(const std::string& key) const {

@@ -2,7 +2,9 @@
 // The on-device preference store: everything the player has earned (locks, the stored level of
 // each theme, the objects found so far, settings, magnifiers) as integers and strings by key.
 // Each write is committed on its own, so killing the game at any moment keeps every write that
-// returned. Keys are plain case-sensitive text.
+// returned; writes that belong to one event go through WriteTogether and land all or none.
+// Keys are plain case-sensitive text.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,7 +18,8 @@ public:
     // Opens (creating if needed) the store at `file`. Never fails: a damaged file is logged and
     // moved aside (renamed to "<file>.broken-<unix time>", never deleted) and a fresh store starts
     // at the same path; when the file cannot be used at all, the store lives in memory only and
-    // the log says so.
+    // the log says so. A write-ahead log left by a killed session whose committed writes cannot
+    // all be recovered is logged and copied (with the store as it stood) beside the file first.
     static std::unique_ptr<PrefStore> Open(const std::string& file);
     static std::unique_ptr<PrefStore> OpenInMemory();
     ~PrefStore();
@@ -32,6 +35,11 @@ public:
     void SetInt(const std::string& key, int value);
     void SetString(const std::string& key, const std::string& value);
     void DeleteKey(const std::string& key);
+    // Runs `writes` (setters and DeleteKey on this store) as one transaction: a kill, a power
+    // loss or a failed write leaves either all of them in the store or none. Reads inside see
+    // the writes made so far; a call inside another joins the outer one. False, with an error
+    // line, when the writes were not kept.
+    bool WriteTogether(const std::function<void()>& writes);
     // The file the store writes to; empty when it lives in memory only.
     const std::string& Path() const { return path_; }
 
@@ -46,6 +54,7 @@ private:
     Outcome ConnectSteps(const std::string& file, std::string& why);
     void Close();
     void ReportFailure(const char* action, const std::string& key) const;
+    bool Exec(const char* sql);
 
     sqlite3* db_ = nullptr;           // null only when even a memory database could not be made
     std::string path_;                // file of the store; empty in memory
@@ -55,6 +64,8 @@ private:
     sqlite3_stmt* getStmt_ = nullptr;
     sqlite3_stmt* setStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
+    int togetherDepth_ = 0;           // WriteTogether calls under way
+    mutable bool togetherFailed_ = false;  // a write inside the current WriteTogether failed
 };
 
 // The one store of the running game, set by the app at start (tests set their own). Asking for

@@ -10,6 +10,7 @@ struct LevelFlow {
     // Enters the chosen theme (currentScene) at its stored level.
     static void ClickStartBtn();
     // Goes on after a completed level: the next level, the next theme, or the menu after the last.
+    // The completed level's found-items record goes with the step, in one transaction.
     static void ClickNextLevel();
     // Leaves a level for the menu; nothing stored changes, so the level resumes where it was.
     static void ClickHomeBtn();

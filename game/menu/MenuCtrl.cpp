@@ -24,9 +24,12 @@ void MenuCtrl::Start() {
     else if (!StaticClass::isShowBanner) RequestBanner();
 
     InitScreenScale();
-    InitSceneLock();
-    // A new player starts with three magnifiers.
-    if (!Prefs().HasKey("hunts")) Prefs().SetInt("hunts", 3);
+    // The first run's keys land together: a kill cannot leave a store with only some of them.
+    Prefs().WriteTogether([this] {
+        InitSceneLock();
+        // A new player starts with three magnifiers.
+        if (!Prefs().HasKey("hunts")) Prefs().SetInt("hunts", 3);
+    });
     if (!StaticClass::isNotLaunchApp) {
         Log::Info(std::to_string(Prefs().GetInt("hunts")));
         StaticClass::isNotLaunchApp = true;
@@ -75,10 +78,23 @@ void MenuCtrl::InitScreenScale() {
 }
 
 void MenuCtrl::InitSceneLock() {
-    if (Prefs().HasKey(LevelFlow::LockKey(0))) return;
-    // Seven keys whatever the catalogue holds; only scene0lock's presence is tested again.
-    Prefs().SetInt(LevelFlow::LockKey(0), 1);
-    for (int t = 1; t <= 6; ++t) Prefs().SetInt(LevelFlow::LockKey(t), 0);
+    PrefStore& store = Prefs();
+    // Seven keys whatever the catalogue holds. Each is created on its own when it is missing, so
+    // a store that lost one of them (a damaged file) gets that key back and keeps every theme the
+    // player had unlocked: a stored lock is never lowered.
+    for (int t = 0; t <= 6; ++t) {
+        std::string key = LevelFlow::LockKey(t);
+        int firstRun = t == 0 ? 1 : 0;
+        if (!store.HasKey(key)) {
+            store.SetInt(key, firstRun);
+        } else if (store.GetInt(key, -1) < 0) {
+            // Text, a negative number or one beyond 32 bits (all read as -1 here) is no lock the
+            // game writes: left alone it would keep the first theme locked for ever.
+            Log::Error("theme lock under \"" + key + "\" is not 0 or a positive whole number; set to " +
+                       std::to_string(firstRun) + " as on a first run");
+            store.SetInt(key, firstRun);
+        }
+    }
 }
 
 void MenuCtrl::InitMenuBtn() {

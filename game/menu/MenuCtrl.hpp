@@ -1,7 +1,8 @@
 #pragma once
 // The menu scene's controller. All its work happens once, when the menu starts: the ad steps,
 // the interface scale every later scene applies, the theme locks and the first magnifiers on
-// a new installation, and the magnifier count in the log once per process.
+// a new installation (and any of them a damaged store has lost), and the magnifier count in the
+// log once per process.
 #include <memory>
 
 #include "engine/Component.hpp"
@@ -26,6 +27,8 @@ public:
     void Load(FieldReader& f) override;
 
     void InitScreenScale();
+    // Creates each of the seven theme locks that is missing (1 for the first theme, 0 for the
+    // others) and repairs one that holds no lock value; a stored lock is never lowered.
     void InitSceneLock();
     // Builds the seven theme buttons and the inert coming-soon button under this object.
     void InitMenuBtn();

@@ -242,9 +242,9 @@ void SearchingItemList::UpdateHiddenItemVisible() {
 
 void SearchingItemList::CompleteLevel() {
     isCompleted = true;
-    PrefStore& store = Prefs();
-    std::string key = PrefKeys::FoundItems(StaticClass::currentScene, StaticClass::currentLevel);
-    if (store.HasKey(key)) store.DeleteKey(key);
+    // The found-items record stays until the player continues (LevelFlow::ClickNextLevel deletes
+    // it with the stored level's step): the stored level rises only there, so a level left from
+    // its complete panel by a kill, a quit or home reopens complete and shows the panel again.
     if (GameObject* panel = levelPanel.Get()) {
         panel->SetActive(true);
         if (LevelPanel* lp = panel->GetComponent<LevelPanel>()) lp->isShowPanel = true;

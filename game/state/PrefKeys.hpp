@@ -20,7 +20,8 @@ struct PrefKeys {
     // Integer 0..2, the level of the theme played next: "<t>levels". Created as 0 by level setup.
     static std::string StoredLevel(int theme) { return std::to_string(theme) + "levels"; }
     // String, the found-items record of a level: "<t>-<l>", the found objects' names in the
-    // order found, each followed by ",". Deleted when the level completes.
+    // order found, each followed by ",". Kept when the level completes; deleted when the player
+    // continues past it, together with the stored level's step.
     static std::string FoundItems(int theme, int level) {
         return std::to_string(theme) + "-" + std::to_string(level);
     }

@@ -26,8 +26,8 @@ void PlayThrough(PlayHost& p, int slots, const std::vector<std::pair<int, int>>&
         p.TapFind(o);
         EXPECT_EQ(c.count, find);
         // Written at the find, in order; the last find completes the level in the frame of
-        // its press (the controller's step runs after the pointer), which deletes the record.
-        if (find < slots) { EXPECT_EQ(p.Record(), expectedRecord) << "find " << find; }
+        // its press (the controller's step runs after the pointer), and the record stays.
+        EXPECT_EQ(p.Record(), expectedRecord) << "find " << find;
         for (auto [after, end] : refills)
             if (after == find) windowEnd = end;
         EXPECT_EQ(c.WindowEnd(), windowEnd) << "find " << find;
@@ -55,17 +55,15 @@ TEST_F(LevelPlayTest, FirstLevelOpensRowsZeroToTwoRefillsOnceAndCompletes) {
     PlayThrough(p, 25, {{10, 25}});
     p.host.Step();
     EXPECT_TRUE(c.isCompleted);
-    EXPECT_FALSE(p.HasRecord());
+    EXPECT_TRUE(p.HasRecord()) << "kept until the player continues";
     GameObject* panel = c.levelPanel.Get();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->ActiveSelf());
     for (ListItem* e : p.Entries()) EXPECT_TRUE(e->isFull);
 
-    // Completion fires once: a record written after it stays, the panel is not re-shown.
+    // Completion fires once: the panel is not re-shown in later frames.
     panel->GetComponent<LevelPanel>()->isShowPanel = false;
-    p.host.Store().SetString("0-0", "later,");
     p.host.Step(3);
-    EXPECT_TRUE(p.HasRecord());
     EXPECT_FALSE(panel->GetComponent<LevelPanel>()->isShowPanel);
 }
 
@@ -83,7 +81,7 @@ TEST_F(LevelPlayTest, ThirdLevelRefillsAfterEveryTenFindsAndOpensTheLastFive) {
     PlayThrough(p, 50, {{10, 25}, {20, 35}, {30, 45}, {40, 50}});
     p.host.Step();
     EXPECT_TRUE(c.isCompleted);
-    EXPECT_FALSE(p.HasRecord());
+    EXPECT_TRUE(p.HasRecord());
     EXPECT_EQ(p.host.Store().GetInt("3levels"), 2);  // advancing is the continue button's
 }
 
@@ -135,7 +133,7 @@ TEST_F(LevelPlayTest, FindsSurviveQuittingAndReapplyInANewProcess) {
     second.host.Step();
     EXPECT_EQ(c.count, 25);
     EXPECT_TRUE(c.isCompleted);
-    EXPECT_FALSE(second.HasRecord());
+    EXPECT_TRUE(second.HasRecord());
 }
 
 TEST_F(LevelPlayTest, StoredRecordsOfEveryAndOfSomeObjects) {
@@ -156,7 +154,7 @@ TEST_F(LevelPlayTest, StoredRecordsOfEveryAndOfSomeObjects) {
         EXPECT_EQ(c.count, 25);
         EXPECT_EQ(c.visibleLeft, 0);
         EXPECT_TRUE(c.isCompleted);
-        EXPECT_FALSE(p.HasRecord());
+        EXPECT_EQ(p.Record(), all) << "a level reopened complete stays complete until continue";
     }
     {
         // Ten objects of row 0 and 1 found before: fifteen remain, all of them on show.

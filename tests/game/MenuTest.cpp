@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 #include "engine/Log.hpp"
 #include "engine/Ui.hpp"
@@ -70,13 +72,52 @@ TEST_F(MenuTest, FirstStartStoresLocksAndMagnifiersAndLogsTheCountOnce) {
     EXPECT_EQ(log.Count("1"), 1);
 }
 
-TEST_F(MenuTest, LocksAreWrittenOnlyWhenTheFirstIsMissing) {
-    host.Store().SetInt("scene0lock", 1);
-    StartMenu();
-    EXPECT_FALSE(host.Store().HasKey("scene4lock"));
-    EXPECT_EQ(Picture(Button(4)->gameObject), "Textures/menu/menu_item_lock_4");
-    TapButton(4);
-    EXPECT_FALSE(Mask()->ActiveSelf());
+// Every missing lock is created with its first-run value, whatever else the store holds; a lock
+// that holds no lock value (text, negative) is repaired with an error line; others stay as stored.
+TEST_F(MenuTest, MissingLocksAreCreatedAndBrokenOnesRepairedButNoneIsLowered) {
+    struct Case {
+        const char* name;
+        std::function<void(PrefStore&)> before;
+        std::vector<int> after;  // scene0lock ... scene6lock
+        int errors;
+    };
+    auto locks = [](std::vector<int> v) {
+        return [v](PrefStore& s) {
+            for (int t = 0; t < 7; ++t)
+                if (v[std::size_t(t)] >= 0) s.SetInt("scene" + std::to_string(t) + "lock", v[std::size_t(t)]);
+        };
+    };
+    const Case cases[] = {
+        {"one later lock missing", locks({1, 1, 0, 0, -1, 0, 0}), {1, 1, 0, 0, 0, 0, 0}, 0},
+        // Before, a missing first lock wrote all seven again and relocked themes 1 to 3.
+        {"first lock missing", locks({-1, 1, 1, 1, 0, 0, 0}), {1, 1, 1, 1, 0, 0, 0}, 0},
+        {"a lock of 2 stays", locks({1, 2, 0, 0, 0, 0, 0}), {1, 2, 0, 0, 0, 0, 0}, 0},
+        {"text and negative locks",
+         [locks](PrefStore& s) {
+             locks({-1, 1, -1, -1, 0, 0, 0})(s);
+             s.SetInt("scene3lock", -5);
+             s.SetString("scene0lock", "1");
+             s.SetString("scene2lock", "open");
+         },
+         {1, 1, 0, 0, 0, 0, 0}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrefStore& s = host.Store();
+        for (int t = 0; t < 7; ++t) s.DeleteKey("scene" + std::to_string(t) + "lock");
+        c.before(s);
+        LogCapture log;
+        StartMenu();
+        std::vector<int> after;
+        for (int t = 0; t < 7; ++t) after.push_back(s.GetInt("scene" + std::to_string(t) + "lock", -1));
+        EXPECT_EQ(after, c.after);
+        int errors = 0;
+        for (const LogLine& line : log.Lines())
+            if (line.error && line.text.find("theme lock under") != std::string::npos) ++errors;
+        EXPECT_EQ(errors, c.errors);
+        EXPECT_EQ(Picture(Button(2)->gameObject),
+                  std::string("Textures/menu/menu_item_") + (c.after[2] == 1 ? "" : "lock_") + "2");
+    }
 }
 
 // Only the exact lock value 1 opens a theme; the coming-soon button never reacts.

@@ -1,7 +1,9 @@
 #include "FieldReader.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -10,6 +12,41 @@
 
 namespace gq {
 
+bool NestedDeeperThan(const nlohmann::json& value, int limit) {
+    std::vector<std::pair<const nlohmann::json*, int>> todo{{&value, 0}};
+    while (!todo.empty()) {
+        auto [v, depth] = todo.back();
+        todo.pop_back();
+        if (!v->is_structured()) continue;
+        if (depth + 1 > limit) return true;
+        for (const auto& child : *v) todo.push_back({&child, depth + 1});
+    }
+    return false;
+}
+
+bool IsFiniteFloat(const nlohmann::json& value) {
+    if (!value.is_number()) return false;
+    double d = value.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= double(std::numeric_limits<float>::max());
+}
+
+namespace {
+// A JSON integer in the 32-bit range, unsigned ones included.
+bool ReadInt32(const nlohmann::json& v, int& out) {
+    if (v.is_number_unsigned()) {
+        auto n = v.get<std::uint64_t>();
+        if (n > std::uint64_t(std::numeric_limits<int>::max())) return false;
+        out = int(n);
+        return true;
+    }
+    if (!v.is_number_integer()) return false;
+    auto n = v.get<std::int64_t>();
+    if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
+    out = int(n);
+    return true;
+}
+}  // namespace
+
 FieldReader::FieldReader(const nlohmann::json& fields, GameObject& owner, std::vector<PendingRef>& pending,
                          const std::vector<Template>& templates)
     : fields_(fields), owner_(owner), pending_(pending), templates_(templates) {}
@@ -17,7 +54,13 @@ FieldReader::FieldReader(const nlohmann::json& fields, GameObject& owner, std::v
 const nlohmann::json* FieldReader::Member(std::string_view name) const {
     if (!fields_.is_object()) return nullptr;
     auto it = fields_.find(name);
-    return it == fields_.end() ? nullptr : &*it;
+    if (it == fields_.end()) return nullptr;
+    if (NestedDeeperThan(*it, kMaxFieldDepth)) {
+        Log::Error("object \"" + owner_.name + "\": field \"" + std::string(name) + "\" is nested more than " +
+                   std::to_string(kMaxFieldDepth) + " lists or objects deep; left at its default");
+        return nullptr;
+    }
+    return &*it;
 }
 
 bool FieldReader::Has(std::string_view name) const { return Member(name) != nullptr; }
@@ -29,29 +72,15 @@ void FieldReader::WrongType(std::string_view name, const char* expected) const {
 void FieldReader::Get(std::string_view name, int& out) {
     const auto* m = Member(name);
     if (!m) return;
-    if (m->is_number_integer()) {
-        auto v = m->get<std::int64_t>();
-        if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) {
-            out = int(v);
-            return;
-        }
-    }
-    WrongType(name, "a 32-bit integer");
+    if (!ReadInt32(*m, out)) WrongType(name, "a 32-bit integer");
 }
 
-namespace {
-// A number a float can hold: one beyond its range (1e39) would read as infinity.
-bool FloatNumber(const nlohmann::json& j) {
-    if (!j.is_number()) return false;
-    double v = j.get<double>();
-    return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<float>::max());
-}
-}  // namespace
 
 void FieldReader::Get(std::string_view name, float& out) {
     const auto* m = Member(name);
     if (!m) return;
-    if (FloatNumber(*m)) out = m->get<float>();
+    // Infinity or NaN would reach the float-to-int conversions of drawing and input.
+    if (IsFiniteFloat(*m)) out = float(m->get<double>());
     else WrongType(name, m->is_number() ? "a number within single precision" : "a number");
 }
 
@@ -73,7 +102,7 @@ namespace {
 bool Numbers(const nlohmann::json& j, std::size_t minCount) {
     if (!j.is_array() || j.size() < minCount) return false;
     for (const auto& e : j)
-        if (!FloatNumber(e)) return false;
+        if (!IsFiniteFloat(e)) return false;
     return true;
 }
 }  // namespace
@@ -106,8 +135,9 @@ void FieldReader::Get(std::string_view name, std::vector<int>& out) {
     std::vector<int> v;
     if (m->is_array()) {
         for (const auto& e : *m) {
-            if (!e.is_number_integer()) { WrongType(name, "a list of integers"); return; }
-            v.push_back(e.get<int>());
+            int n = 0;
+            if (!ReadInt32(e, n)) { WrongType(name, "a list of 32-bit integers"); return; }
+            v.push_back(n);
         }
         out = std::move(v);
     } else {

@@ -1,7 +1,8 @@
 #pragma once
 // Reads a component's public fields from its entry in a scene file. A member that is
 // absent leaves the field at its default; a member of the wrong type does too, and says so
-// in the log, naming the object and the field.
+// in the log, naming the object and the field. So does a number that is not finite as a
+// float, or a value nested more than kMaxFieldDepth lists or objects deep.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,15 @@
 namespace gq {
 
 class GameObject;
+
+// The deepest a field value may nest lists and objects ([[1]] is 2 deep; the game's own fields
+// are at most 2): deeper values are refused before anything walks them.
+constexpr int kMaxFieldDepth = 16;
+
+// Whether `value` nests lists and objects more than `limit` deep. Walks without recursion.
+bool NestedDeeperThan(const nlohmann::json& value, int limit);
+// A JSON number whose value fits a float and is finite there (no infinity, no NaN).
+bool IsFiniteFloat(const nlohmann::json& value);
 
 // An object description kept for creating objects at run time (World::Instantiate).
 struct Template {

@@ -8,9 +8,11 @@
 //   std::string text = WriteJsonRecord(*ads);
 //
 // Reading is forgiving about content and strict about types, because the text comes from
-// the network: anything that is not one JSON object gives no record; a member the record
-// lacks is ignored; a missing member, or one of the wrong JSON type or out of the field's
-// range, leaves the field at its default. Member names match exactly, case included.
+// the network: anything that is not one JSON object gives no record (the whole text counts,
+// by its length: a NUL byte anywhere spoils it); a member the record lacks is ignored; a
+// missing member, or one of the wrong JSON type or out of the field's range (a number beyond
+// even a double's range included), leaves the field at its default. Member names match
+// exactly, case included.
 // Field types: bool (true/false only), int (integers in 32-bit range), float and double
 // (finite numbers in range), std::string (strings). No exception leaves these functions.
 #include <cmath>
@@ -78,13 +80,72 @@ void WriteField(OrderedJson& object, const char* name, const T& field) {
     object[name] = field;
 }
 
+// A JSON number as the grammar has it: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+inline bool IsNumberToken(std::string_view t) {
+    std::size_t i = 0;
+    auto digits = [&] {
+        std::size_t from = i;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+        return i > from;
+    };
+    if (i < t.size() && t[i] == '-') ++i;
+    if (i < t.size() && t[i] == '0') ++i;
+    else if (!digits()) return false;
+    if (i < t.size() && t[i] == '.') {
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == t.size();
+}
+
+// The text with each number beyond a double's range (outside strings) turned into null, which
+// no field takes: the JSON reader refuses a whole text over one such number.
+inline std::string WithOverflowingNumbersAsNull(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (inString) {
+            out += c;
+            if (c == '\\' && i + 1 < text.size()) out += text[++i];
+            else if (c == '"') inString = false;
+            ++i;
+            continue;
+        }
+        if (c == '"') inString = true;
+        if (c != '-' && (c < '0' || c > '9')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && std::string_view("+-.eE0123456789").find(text[end]) != std::string_view::npos) ++end;
+        std::string_view token = text.substr(i, end - i);
+        bool overflows = IsNumberToken(token) && Json::parse(token.begin(), token.end(), nullptr, false).is_discarded();
+        out += overflows ? std::string_view("null") : token;
+        i = end;
+    }
+    return out;
+}
+
 }  // namespace json_record
 
 template <class T>
 std::optional<T> ReadJsonRecord(std::string_view text) {
     try {
-        const json_record::Json parsed =
-            json_record::Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        // The reader would take a NUL byte for the end of the text and ignore what follows.
+        if (text.find('\0') != std::string_view::npos) return std::nullopt;
+        json_record::Json parsed = json_record::Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+        if (parsed.is_discarded()) {
+            const std::string tamed = json_record::WithOverflowingNumbersAsNull(text);
+            parsed = json_record::Json::parse(tamed, nullptr, /*allow_exceptions=*/false);
+        }
         if (!parsed.is_object()) return std::nullopt;  // a parse error reads as "discarded", not an object
         T record{};
         GqJsonRecordRead(parsed, record);  // found by argument-dependent lookup

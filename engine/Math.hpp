@@ -36,6 +36,15 @@ struct Rect {
     bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
 };
 
+// v truncated to an int as a cast would, but clamped to int's range, and 0 for NaN: a plain
+// cast of a float outside the range is undefined.
+inline int SaturatingInt(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483648.0f) return 2147483647;
+    if (v <= -2147483648.0f) return -2147483647 - 1;
+    return int(v);
+}
+
 // The virtual phone screen every backend draws into and reports input in.
 inline constexpr int kScreenWidth = 1080;
 inline constexpr int kScreenHeight = 1920;

@@ -18,13 +18,27 @@ namespace gq {
 namespace {
 World* gCurrent = nullptr;
 constexpr int kMaxIncludeDepth = 16;
+// The deepest objects may nest in a scene file or template (the game's scenes nest 4 deep);
+// building is recursive, so a deeper file would otherwise run the stack out.
+constexpr int kMaxObjectDepth = 64;
 
-// A transform of numbers a float holds; anything else (1e39 would read as infinity) keeps the default.
-Vec3 ReadVec3(const nlohmann::json& j, Vec3 def) {
-    if (!j.is_array() || j.size() < 2) return def;
-    for (const auto& e : j)
-        if (!e.is_number() || !(std::fabs(e.get<double>()) <= double(std::numeric_limits<float>::max()))) return def;
+// An object's position, rotation or scale: [x, y] or [x, y, z] of finite numbers; anything else
+// keeps `def` and says so.
+Vec3 ReadVec3(const nlohmann::json& j, Vec3 def, const std::string& object, const char* what) {
+    bool ok = j.is_array() && j.size() >= 2;
+    for (std::size_t i = 0; ok && i < j.size(); ++i) ok = IsFiniteFloat(j[i]);
+    if (!ok) {
+        Log::Error("object \"" + object + "\": " + what + " should be [x, y] or [x, y, z] of finite numbers");
+        return def;
+    }
     return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : def.z};
+}
+
+// The object list of a scene or an included file, without copying it.
+const nlohmann::json& ObjectList(const nlohmann::json& doc) {
+    static const nlohmann::json kNone = nlohmann::json::array();
+    auto it = doc.find("objects");
+    return it == doc.end() ? kNone : *it;
 }
 }  // namespace
 
@@ -178,7 +192,8 @@ Template World::FindTemplate(std::string_view name) const {
 // ---------------------------------------------------------------- building from files
 
 void World::BuildList(const nlohmann::json& list, GameObject* parent, const std::string& sceneDir,
-                      std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth) {
+                      std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth,
+                      int level) {
     if (!list.is_array()) return;
     for (const auto& def : list) {
         if (def.is_object() && def.contains("include")) {
@@ -198,24 +213,25 @@ void World::BuildList(const nlohmann::json& list, GameObject* parent, const std:
                 Log::Error("scene include \"" + rel + "\" could not be read");
                 continue;
             }
-            BuildList(sub.value("objects", nlohmann::json::array()), parent, sceneDir, pending, created, depth + 1);
+            BuildList(ObjectList(sub), parent, sceneDir, pending, created, depth + 1, level);
             continue;
         }
-        Build(def, parent, sceneDir, pending, created, depth);
+        Build(def, parent, sceneDir, pending, created, depth, level);
     }
 }
 
 GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const std::string& sceneDir,
-                         std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth) {
+                         std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth,
+                         int level) {
     if (!def.is_object()) return nullptr;
     auto str = [&](const char* k) { return def.contains(k) && def[k].is_string() ? def[k].get<std::string>() : std::string(); };
     GameObject* o = NewObject(str("name"), parent);
     created.push_back(o);
     o->tag = str("tag");
     if (def.contains("active") && def["active"].is_boolean()) o->activeSelf_ = def["active"].get<bool>();
-    if (def.contains("position")) o->localPosition = ReadVec3(def["position"], {});
-    if (def.contains("rotation")) o->localEulerAngles = ReadVec3(def["rotation"], {});
-    if (def.contains("scale")) o->localScale = ReadVec3(def["scale"], {1, 1, 1});
+    if (def.contains("position")) o->localPosition = ReadVec3(def["position"], {}, o->name, "position");
+    if (def.contains("rotation")) o->localEulerAngles = ReadVec3(def["rotation"], {}, o->name, "rotation");
+    if (def.contains("scale")) o->localScale = ReadVec3(def["scale"], {1, 1, 1}, o->name, "scale");
     if (def.contains("components") && def["components"].is_array()) {
         for (const auto& cdef : def["components"]) {
             std::string type = cdef.is_object() && cdef.contains("type") && cdef["type"].is_string()
@@ -234,7 +250,14 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
             o->components_.push_back(std::move(c));
         }
     }
-    if (def.contains("children")) BuildList(def["children"], o, sceneDir, pending, created, depth);
+    if (def.contains("children")) {
+        if (level + 1 < kMaxObjectDepth) {
+            BuildList(def["children"], o, sceneDir, pending, created, depth, level + 1);
+        } else {
+            Log::Error("object \"" + o->name + "\": its children are nested more than " +
+                       std::to_string(kMaxObjectDepth) + " objects deep; left out");
+        }
+    }
     return o;
 }
 
@@ -254,16 +277,30 @@ void World::ResolvePending(std::vector<FieldReader::PendingRef>& pending) {
 }
 
 bool World::LoadSceneJson(const nlohmann::json& scene, const std::string& sceneDir) {
+    return LoadDocument(scene, sceneDir, nullptr);
+}
+
+bool World::LoadSceneJson(nlohmann::json&& scene, const std::string& sceneDir) {
+    auto doc = std::make_shared<const nlohmann::json>(std::move(scene));
+    return LoadDocument(*doc, sceneDir, doc);
+}
+
+bool World::LoadDocument(const nlohmann::json& scene, const std::string& sceneDir,
+                         const std::shared_ptr<const nlohmann::json>& owner) {
     ClearAll();
     templates_.clear();
     if (!scene.is_object()) return false;
-    if (scene.contains("templates") && scene["templates"].is_object()) {
-        for (auto it = scene["templates"].begin(); it != scene["templates"].end(); ++it)
-            templates_.push_back({it.key(), std::make_shared<const nlohmann::json>(it.value())});
+    if (auto t = scene.find("templates"); t != scene.end() && t->is_object()) {
+        for (auto it = t->begin(); it != t->end(); ++it) {
+            // Kept inside the document that owns them where there is one: copying a JSON tree
+            // recurses once per level of it.
+            if (owner) templates_.push_back({it.key(), std::shared_ptr<const nlohmann::json>(owner, &it.value())});
+            else templates_.push_back({it.key(), std::make_shared<const nlohmann::json>(it.value())});
+        }
     }
     std::vector<FieldReader::PendingRef> pending;
     std::vector<GameObject*> created;
-    BuildList(scene.value("objects", nlohmann::json::array()), nullptr, sceneDir, pending, created, 0);
+    BuildList(ObjectList(scene), nullptr, sceneDir, pending, created, 0, 0);
     ResolvePending(pending);
     // Every object of the scene exists and its references are set before anything wakes.
     for (GameObject* o : created) o->awake_ = true;
@@ -275,7 +312,8 @@ GameObject* World::Instantiate(const Template& t, GameObject* parent) {
     if (!t) return nullptr;
     std::vector<FieldReader::PendingRef> pending;
     std::vector<GameObject*> created;
-    GameObject* root = Build(*t.definition, parent, resources_ ? resources_->AssetDir() + "/scenes" : ".", pending, created, 0);
+    GameObject* root =
+        Build(*t.definition, parent, resources_ ? resources_->AssetDir() + "/scenes" : ".", pending, created, 0, 0);
     for (auto& p : pending) p.root = root;
     ResolvePending(pending);
     for (GameObject* o : created) o->awake_ = true;
@@ -309,7 +347,7 @@ bool World::LoadSceneNow(int buildIndex) {
     }
     std::string dir = file.substr(0, file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/'));
     activeScene_ = buildIndex;
-    return LoadSceneJson(scene, dir.empty() ? "." : dir);
+    return LoadSceneJson(std::move(scene), dir.empty() ? "." : dir);
 }
 
 // ---------------------------------------------------------------- the frame

@@ -65,7 +65,10 @@ public:
     bool HasPendingSceneLoad() const { return pendingScene_ >= 0; }
     // Loads a scene description now, replacing every object (used at start-up and by tests).
     bool LoadSceneNow(int buildIndex);
+    // Objects nest at most 64 deep and field values 16 deep: deeper parts are left out with an
+    // error line. The first form copies the scene's templates; the second keeps the document.
     bool LoadSceneJson(const nlohmann::json& scene, const std::string& sceneDir = "");
+    bool LoadSceneJson(nlohmann::json&& scene, const std::string& sceneDir = "");
     const std::vector<Template>& Templates() const { return templates_; }
     Template FindTemplate(std::string_view name) const;
 
@@ -101,10 +104,15 @@ private:
         std::uint32_t generation = 0;
     };
     GameObject* NewObject(std::string name, GameObject* parent);
+    bool LoadDocument(const nlohmann::json& scene, const std::string& sceneDir,
+                      const std::shared_ptr<const nlohmann::json>& owner);
+    // `depth` counts includes, `level` the nesting of objects.
     GameObject* Build(const nlohmann::json& def, GameObject* parent, const std::string& sceneDir,
-                      std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth);
+                      std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth,
+                      int level);
     void BuildList(const nlohmann::json& list, GameObject* parent, const std::string& sceneDir,
-                   std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth);
+                   std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth,
+                   int level);
     void ResolvePending(std::vector<FieldReader::PendingRef>& pending);
     void Wake(GameObject* obj);
     void WakeTree(GameObject* obj);

@@ -68,7 +68,8 @@ void Autoplay::Tick(World& world) {
         if (HiddenItem* h = o->GetComponent<HiddenItem>(); h && !h->isFound) sig += 7919 + o->Ref().index;
     if (FindActive<LevelPanel>(world)) sig += 17;
     if (FindActive<MaskCtrl>(world)) sig += 31;
-    if (Camera* cam = world.MainCamera()) sig += (long long)(cam->Position().x * 100) * 131 + (long long)(cam->Position().y * 100);
+    if (Camera* cam = world.MainCamera())
+        sig += (long long)SaturatingInt(cam->Position().x * 100) * 131 + SaturatingInt(cam->Position().y * 100);
     if (sig == signature_) {
         if (++idleFrames_ >= stallFrames) {
             stuck_ = true;

@@ -11,6 +11,15 @@
 namespace gq {
 namespace {
 
+// SDL turns the float rectangles it is given into ints. One that is not finite, or lies this
+// far off the screen (a broken scale or position), cannot show anyway and is not drawn.
+constexpr float kFarOff = 1e7f;
+bool Drawable(const SDL_FRect& r) {
+    for (float v : {r.x, r.y, r.w, r.h})
+        if (!(std::fabs(v) <= kFarOff)) return false;
+    return true;
+}
+
 Uint8 ToByte(float v) {
     if (!(v > 0)) return 0;  // also NaN
     if (v >= 1) return 255;
@@ -81,6 +90,7 @@ void SdlRenderDevice::DrawTexture(const TextureInfo& tex, const Rect& dest, floa
     SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
     SDL_SetTextureAlphaMod(t, ToByte(tint.a));
     SDL_FRect d = ToSdl(dest);
+    if (!Drawable(d) || !std::isfinite(degrees)) return;
     // The engine turns counter-clockwise with y up; SDL turns clockwise on screen. SDL mirrors
     // the texture inside the rectangle and then turns it, as a negative scale then a rotation do.
     int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
@@ -94,6 +104,7 @@ void SdlRenderDevice::FillRect(const Rect& dest, Color c) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
     SDL_FRect d = ToSdl(dest);
+    if (!Drawable(d)) return;
     SDL_RenderFillRectF(renderer_, &d);
 }
 
@@ -162,6 +173,7 @@ void SdlRenderDevice::DrawText(const std::string& text, float pixelSize, const R
     const Texture* tex = TextTexture(text, size, wrap, align);
     if (!tex) return;
     SDL_FRect top = ToSdl(box);
+    if (!Drawable(top)) return;
     float x = top.x;
     if (align == TextAlign::Center) x = top.x + (top.w - float(tex->width)) * 0.5f;
     if (align == TextAlign::Right) x = top.x + top.w - float(tex->width);

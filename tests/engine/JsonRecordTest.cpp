@@ -86,6 +86,15 @@ TEST(JsonRecord, ReadsObjectsFieldByField) {
         {"integer into float", R"({"scale":2,"ratio":3})", With([](Sample& s) { s.scale = 2.0f; s.ratio = 3.0; })},
         {"beyond float", R"({"scale":1e39,"ratio":1e300})", With([](Sample& s) { s.ratio = 1e300; })},
         {"below float", R"({"scale":-1e39})", defaults},
+        // Beyond a double the JSON reader refuses the whole text; such a member alone keeps its
+        // default, wherever it stands, and the same digits inside a string stay text.
+        {"beyond double", R"({"count":3,"ratio":1e400,"scale":-2E+999})", With([](Sample& s) { s.count = 3; })},
+        {"beyond double in an unknown member", R"({"extra":[1,{"x":-1e999}],"name":"1e999 \"2e999\""})",
+         With([](Sample& s) { s.name = "1e999 \"2e999\""; })},
+        {"tiny numbers are 0", R"({"ratio":1e-400})", With([](Sample& s) { s.ratio = 0.0; })},
+        {"not an object: beyond double and broken", R"({"ratio":1e400,)", std::nullopt},
+        {"not an object: NUL after the object", std::string("{\"count\":1}\0{\"count\":2}", 24), std::nullopt},
+        {"not an object: NUL after blanks", std::string("{\"count\":1} \0", 14), std::nullopt},
         {"not an object: empty", "", std::nullopt},
         {"not an object: blanks", "  \n", std::nullopt},
         {"not an object: error page", "<html><body><h1>404 Not Found</h1></body></html>", std::nullopt},

@@ -2,6 +2,8 @@
 // references, stable enumeration, scene changes, references and templates, buttons, rays.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/Camera.hpp"
@@ -13,6 +15,7 @@
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
 #include "tests/support/FakePlatform.hpp"
+#include "tests/support/TestHost.hpp"
 
 namespace gq {
 namespace {
@@ -24,6 +27,7 @@ class Probe : public Component {
 public:
     ObjectRef other;
     int value = 0;
+    float speed = 1;
     void Awake() override { Note("awake"); }
     void Start() override { Note("start"); }
     void Update() override { Note("update"); }
@@ -32,6 +36,7 @@ public:
     void Load(FieldReader& f) override {
         f.Get("other", other);
         f.Get("value", value);
+        f.Get("speed", speed);
     }
     void Note(const char* what) {
         if (gEvents) gEvents->push_back(gameObject->name + "." + what);
@@ -160,6 +165,83 @@ TEST_F(WorldTest, ReferencesResolveAfterTheWholeSceneAndTemplatesCreateLiveObjec
     EXPECT_EQ(world.FindObjectsWithTag("name_panel").size(), 1u);
     EXPECT_EQ(Take().back(), "Label.awake") << "a created object wakes at once";
     EXPECT_EQ(world.Instantiate(Template{}), nullptr);
+}
+
+int ErrorsWith(const LogCapture& log, const std::string& part) {
+    int n = 0;
+    for (const LogLine& line : log.Lines())
+        if (line.error && line.text.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+// Scene files of shapes no tool writes, from disk as the game reads them: objects nested ten
+// thousand deep, a field value nested a hundred thousand lists deep (in an object and in a
+// template), numbers beyond a float. Building and copying recurse, so before the limits the
+// first two ran the stack out; the numbers reached the float-to-int conversions as infinity.
+TEST_F(WorldTest, DeepOrOutOfRangeSceneFilesLoadWhatIsWithinTheLimitsWithErrorLines) {
+    std::string nested;
+    for (int i = 0; i < 10000; ++i) nested += "{\"name\": \"n" + std::to_string(i) + "\", \"children\": [";
+    nested += "{\"name\": \"bottom\"}";
+    for (int i = 0; i < 10000; ++i) nested += "]}";
+    std::string deepValue = std::string(100000, '[') + "1" + std::string(100000, ']');
+    std::string scene = R"({"templates": {"Deep": {"name": "Deep", "components": [{"type": "Probe", "value": )" + deepValue +
+                        R"(}]}}, "objects": [)" + nested + R"(,
+        {"name": "field", "components": [{"type": "Probe", "value": )" + deepValue + R"(, "other": {"ref": "far"}}]},
+        {"name": "far", "position": [1e39, 2, 0], "scale": [1, -1e300], "rotation": [0, 0, 45],
+         "components": [{"type": "Probe", "speed": 3e38, "value": 4294967297}]},
+        {"name": "near", "position": [3, 2, 1], "components": [{"type": "Probe", "speed": -1e39, "value": 18446744073709551615}]}]})";
+    test::TempDir dir;
+    std::string file = dir.Path() + "/deep.json";
+    std::ofstream(file) << scene;
+    world.SetSceneList({file});
+
+    LogCapture log;
+    ASSERT_TRUE(world.LoadSceneNow(0));
+    int depth = 0;
+    for (GameObject* o = world.FindByPath("n0"); o; o = o->Children().empty() ? nullptr : o->Children().front()) ++depth;
+    EXPECT_EQ(depth, 64) << "objects are built 64 deep";
+    EXPECT_EQ(ErrorsWith(log, "\"n63\": its children are nested more than 64 objects deep; left out"), 1);
+
+    Probe* field = world.FindByPath("field")->GetComponent<Probe>();
+    EXPECT_EQ(field->value, 0);
+    EXPECT_EQ(field->other.Get(), world.FindByPath("far")) << "the object's other fields are read";
+    EXPECT_EQ(ErrorsWith(log, "\"field\": field \"value\" is nested more than 16"), 1);
+
+    GameObject* far = world.FindByPath("far");
+    EXPECT_EQ(far->localPosition.x, 0);
+    EXPECT_EQ(far->localPosition.y, 0);
+    EXPECT_EQ(far->localScale.y, 1);
+    EXPECT_EQ(far->localEulerAngles.z, 45);
+    EXPECT_EQ(far->GetComponent<Probe>()->speed, 3e38f) << "large but finite as a float";
+    EXPECT_EQ(far->GetComponent<Probe>()->value, 0) << "beyond 32 bits";
+    EXPECT_EQ(ErrorsWith(log, "\"far\": position should be"), 1);
+    EXPECT_EQ(ErrorsWith(log, "\"far\": scale should be"), 1);
+    Probe* near = world.FindByPath("near")->GetComponent<Probe>();
+    EXPECT_EQ(near->speed, 1);
+    EXPECT_EQ(near->value, 0);
+    EXPECT_EQ(ErrorsWith(log, "\"near\": field \"speed\" should be a number within single precision"), 1);
+    EXPECT_EQ(ErrorsWith(log, "\"near\": field \"value\" should be a 32-bit integer"), 1);
+
+    log.Clear();
+    GameObject* made = world.Instantiate(world.FindTemplate("Deep"));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetComponent<Probe>()->value, 0);
+    EXPECT_EQ(ErrorsWith(log, "\"Deep\": field \"value\" is nested more than 16"), 1);
+    Frames(2);
+}
+
+// Values a scene may hold within the reader's limits but no screen can show: the drawing skips
+// them instead of turning them into ints (which the sanitizer run catches as overflow).
+TEST(WorldDrawing, RectanglesFarOffTheScreenAreNotDrawn) {
+    test::TestHost host;
+    ASSERT_TRUE(host.GetWorld().LoadSceneJson(nlohmann::json::parse(R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "RectTransform", "size": [1080, 1920]}], "children": [
+            {"name": "far", "position": [3e38, -3e38], "components": [{"type": "RectTransform", "size": [3e38, 200]},
+                {"type": "Image", "color": [1, 0, 0, 1]}, {"type": "Text", "text": "far away", "fontSize": 40}]},
+            {"name": "huge", "scale": [1e30, 1e30], "components": [{"type": "RectTransform", "size": [100, 100]},
+                {"type": "Text", "text": "huge", "fontSize": 40}]}]}]})")));
+    test::TempDir dir;
+    EXPECT_TRUE(host.Screenshot(dir.Path() + "/far.png"));
 }
 
 TEST_F(WorldTest, SceneChangeHappensAtFrameEndAndCarriesNothingOver) {

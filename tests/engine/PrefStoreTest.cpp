@@ -18,6 +18,7 @@
 
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
+#include "tests/support/CommitKiller.hpp"
 
 namespace gq {
 namespace {
@@ -347,6 +348,187 @@ TEST_F(PrefStoreTest, KilledWriterLosesNoCompletedWrite) {
     EXPECT_GE(m, lastReported);
     int counter = store->GetInt("counter", kNoInt);
     EXPECT_TRUE(counter == m || counter == m + 1) << "counter " << counter << ", trail up to " << m;
+}
+
+// Runs `writes` on the store at `file` in a child process. With `killAfterCommit` > 0 the child
+// dies by SIGKILL right after that many commits; otherwise it is killed once the writes are
+// done, leaving the store as a kill leaves it (its latest writes in the write-ahead log only).
+// True when the child died by SIGKILL.
+bool WriteInAChildThatIsKilled(const std::string& file, int killAfterCommit, const std::function<void(PrefStore&)>& writes) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    Child child;
+    child.pid = fork();
+    if (child.pid < 0) return false;
+    if (child.pid == 0) {
+        close(fds[0]);
+        Log::SetConsole(false);
+        test::InstallCommitKiller();
+        auto store = PrefStore::Open(file);
+        test::KillAfterCommits(killAfterCommit);
+        writes(*store);
+        char done = 1;
+        if (write(fds[1], &done, 1) != 1) _exit(2);
+        if (killAfterCommit > 0) _exit(0);
+        for (;;) pause();
+    }
+    close(fds[1]);
+    char done = 0;
+    while (read(fds[0], &done, 1) < 0 && errno == EINTR) {
+    }
+    close(fds[0]);
+    if (killAfterCommit == 0) kill(child.pid, SIGKILL);
+    int status = 0;
+    waitpid(child.pid, &status, 0);
+    child.pid = -1;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// The keys of one event, written one by one or together, with a kill after every single commit.
+// One by one, some kill leaves the event half written; together, never.
+TEST_F(PrefStoreTest, WritesTogetherLandAllOrNoneWhereverAKillFalls) {
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together ? "together" : "one by one");
+        bool sawHalf = false;
+        const int commits = together ? 3 : 5;
+        for (int k = 1; k <= commits; ++k) {
+            SCOPED_TRACE("killed after commit " + std::to_string(k));
+            std::error_code ec;
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file_ + suffix, ec);
+            {
+                auto store = PrefStore::Open(file_);
+                store->SetInt("level", 2);
+                store->SetString("record", "a,b,");
+            }
+            bool killed = WriteInAChildThatIsKilled(file_, k, [&](PrefStore& s) {
+                s.SetInt("before", 1);
+                auto event = [&] {
+                    s.DeleteKey("record");
+                    s.SetInt("level", 0);
+                    s.SetInt("lock", 1);
+                };
+                if (together) EXPECT_TRUE(s.WriteTogether(event));
+                else event();
+                s.SetInt("after", 1);
+            });
+            ASSERT_TRUE(killed);
+            LogCapture log;
+            auto store = PrefStore::Open(file_);
+            bool none = store->HasKey("record") && store->GetInt("level") == 2 && !store->HasKey("lock");
+            bool all = !store->HasKey("record") && store->GetInt("level") == 0 && store->GetInt("lock") == 1;
+            if (!none && !all) sawHalf = true;
+            if (together) { EXPECT_TRUE(none || all) << "the event was split"; }
+            EXPECT_TRUE(store->HasKey("before"));
+            EXPECT_EQ(store->HasKey("after"), k == commits);
+            EXPECT_EQ(Errors(log), std::vector<LogLine>{});
+        }
+        EXPECT_EQ(sawHalf, !together);
+    }
+}
+
+TEST_F(PrefStoreTest, WritesTogetherSeeEachOtherJoinOuterCallsAndFailWhole) {
+    auto store = PrefStore::Open(file_);
+    store->SetInt("level", 1);
+    EXPECT_TRUE(store->WriteTogether([&] {
+        store->SetInt("level", store->GetInt("level") + 1);
+        EXPECT_TRUE(store->WriteTogether([&] { store->SetString("record", std::to_string(store->GetInt("level"))); }));
+        store->DeleteKey("missing");
+    }));
+    EXPECT_EQ(store->GetInt("level"), 2);
+    EXPECT_EQ(store->GetString("record"), "2");
+
+    // Another connection holds the write lock beyond the store's patience: nothing is written.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    LogCapture log;
+    bool ran = false;
+    EXPECT_FALSE(store->WriteTogether([&] {
+        ran = true;
+        store->SetInt("level", 0);
+    }));
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(HasErrorWith(log, "none of them was made"));
+    EXPECT_EQ(store->GetInt("level"), 2);
+}
+
+// A write-ahead log as a killed session leaves it (twenty commits, one key each), then changed
+// the ways a damaged disk or file would change it. What a kill itself leaves is recovered
+// silently as before; damage that costs committed writes gets an error line and a copy.
+TEST_F(PrefStoreTest, DamagedWriteAheadLogIsReportedAndCopiedButWhatAKillLeavesIsNot) {
+    ASSERT_TRUE(WriteInAChildThatIsKilled(file_, 0, [](PrefStore& s) {
+        for (int i = 0; i < 20; ++i) s.SetInt("k" + std::to_string(i), i);
+    }));
+    const std::string store = ReadBytes(file_);
+    const std::string log = ReadBytes(file_ + "-wal");
+    ASSERT_GE(log.size(), 32u);
+    const std::size_t page = (std::size_t(std::uint8_t(log[8])) << 24) | (std::size_t(std::uint8_t(log[9])) << 16) |
+                             (std::size_t(std::uint8_t(log[10])) << 8) | std::size_t(std::uint8_t(log[11]));
+    const std::size_t frame = 24 + page;
+    const std::size_t frames = (log.size() - 32) / frame;
+    ASSERT_GE(frames, 20u) << "one frame a commit at least";
+    ASSERT_EQ((log.size() - 32) % frame, 0u);
+
+    struct Case {
+        const char* name;
+        std::function<std::string(std::string)> change;
+        bool damaged;
+    };
+    auto flip = [](std::size_t at) {
+        return [at](std::string b) {
+            b[at] = char(b[at] ^ 0x5a);
+            return b;
+        };
+    };
+    const Case cases[] = {
+        {"as the kill left it", [](std::string b) { return b; }, false},
+        // A kill between the two writes of the last frame: its header is there, its page is not.
+        {"a bare frame header at the end", [&](std::string b) { return b.substr(0, b.size() - page); }, false},
+        {"a byte of the fifth frame's page", flip(32 + 4 * frame + 24 + 100), true},
+        {"a salt of the fifth frame", flip(32 + 4 * frame + 9), true},
+        {"the log's header", flip(17), true},
+        {"the log cut by one byte", [](std::string b) { return b.substr(0, b.size() - 1); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::error_code ec;
+        for (const std::string& copy : BrokenCopies(dir_)) fs::remove(copy, ec);
+        fs::remove(file_ + "-shm", ec);
+        WriteBytes(file_, store);
+        const std::string damaged = c.change(log);
+        WriteBytes(file_ + "-wal", damaged);
+
+        LogCapture lines;
+        auto opened = PrefStore::Open(file_);
+        EXPECT_EQ(opened->Path(), file_);
+        EXPECT_EQ(opened->GetInt("k19", kNoInt) == 19, !c.damaged && damaged.size() == log.size());
+        EXPECT_EQ(HasErrorWith(lines, file_ + ": its write-ahead log is damaged"), c.damaged);
+        std::vector<std::string> copies = BrokenCopies(dir_);
+        std::sort(copies.begin(), copies.end());
+        if (!c.damaged) {
+            EXPECT_EQ(Errors(lines), std::vector<LogLine>{});
+            EXPECT_EQ(copies, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_TRUE(ReadBytes(copies[0]) == store) << "the store as it stood";
+        EXPECT_EQ(copies[1], copies[0] + "-wal");
+        EXPECT_TRUE(ReadBytes(copies[1]) == damaged) << "the log as it stood";
+    }
+
+    // A log that a checkpoint restarted still holds frames of its older generation behind the
+    // new ones; SQLite rightly ignores them, and so do we.
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file_ + suffix, ec);
+    ASSERT_TRUE(WriteInAChildThatIsKilled(file_, 0, [](PrefStore& s) {
+        for (int i = 0; i < 1300; ++i) s.SetInt("n", i);
+    }));
+    ASSERT_GT(fs::file_size(file_ + "-wal"), 1000 * frame) << "the log has been restarted over older frames";
+    LogCapture lines;
+    EXPECT_EQ(PrefStore::Open(file_)->GetInt("n"), 1299);
+    EXPECT_EQ(Errors(lines), std::vector<LogLine>{});
 }
 
 TEST_F(PrefStoreTest, PrefsIsTheStoreSet) {

@@ -512,7 +512,8 @@ TEST_F(PrefStoreTest, DamagedWriteAheadLogIsReportedAndCopiedButWhatAKillLeavesI
             EXPECT_EQ(copies, std::vector<std::string>{});
             continue;
         }
-        ASSERT_EQ(copies.size(), 2u);
+        EXPECT_EQ(copies.size(), 2u);
+        if (copies.size() != 2) continue;
         EXPECT_TRUE(ReadBytes(copies[0]) == store) << "the store as it stood";
         EXPECT_EQ(copies[1], copies[0] + "-wal");
         EXPECT_TRUE(ReadBytes(copies[1]) == damaged) << "the log as it stood";

@@ -46,6 +46,11 @@ TEST_F(RoadProgressionTest, ContinueRaisesTheStoredLevelOrMovesToTheNextThemeOrT
         for (int t = 0; t <= 7; ++t) s.SetInt(LevelFlow::LockKey(t), t == 0 ? 1 : 0);
         s.DeleteKey("scene7lock");
         if (c.storedBefore >= 0) s.SetInt(key, c.storedBefore);
+        // The completed level's finds, kept for its panel; another level's finds are no concern here.
+        std::string record = std::to_string(c.theme) + "-" + std::to_string(c.level);
+        std::string other = std::to_string(c.theme) + "-" + std::to_string((c.level + 1) % 3);
+        s.SetString(record, "a,b,");
+        s.SetString(other, "c,");
         StaticClass::currentScene = c.theme;
         StaticClass::currentLevel = c.level;
 
@@ -57,6 +62,9 @@ TEST_F(RoadProgressionTest, ContinueRaisesTheStoredLevelOrMovesToTheNextThemeOrT
         EXPECT_EQ(s.HasKey(key) ? s.GetInt(key) : -1, c.storedAfter);
         for (int t = 1; t <= 6; ++t) EXPECT_EQ(s.GetInt(LevelFlow::LockKey(t)), t == c.unlocks ? 1 : 0) << t;
         EXPECT_FALSE(s.HasKey("scene7lock"));
+        EXPECT_FALSE(s.HasKey(record)) << "continue leaves the completed level behind";
+        EXPECT_EQ(s.GetString(other), "c,");
+        s.DeleteKey(other);
     }
 }
 

@@ -108,11 +108,12 @@ bool CopyAside(const std::string& file, std::string& aside, std::string& why) {
 // SQLite recovers such a log by reading its frames in order while each carries the header's
 // salts and a matching running checksum, and keeps them up to the last commit; everything after
 // the first frame that fails is dropped without a word. Most of what it drops is harmless: the
-// frames of a transaction the kill interrupted (a kill between a frame's header and its page
-// leaves one bad frame, or a bare 24-byte frame header at the end), and frames of an older
-// generation of the log that a restart after a checkpoint has not overwritten yet (other salts).
-// Frames of the log's own generation after a bad one, a bad header, or a file that ends part-way
-// through a page are what no kill leaves: committed writes were lost to damage.
+// frames of a transaction the kill interrupted (the frame being written when the kill came is
+// left bad or cut short: its header may be there without its page, or only part of either), and
+// frames of an older generation of the log that a restart after a checkpoint has not overwritten
+// yet (other salts). Frames are written one after the other, so a frame of the log's own
+// generation after a bad one is what no kill leaves, nor is a bad header: committed writes were
+// lost to damage. (Damage to the very last frame looks like a kill and goes unnoticed.)
 constexpr std::size_t kWalHeaderBytes = 32;
 constexpr std::size_t kWalFrameHeaderBytes = 24;
 
@@ -172,8 +173,6 @@ std::string WalDamage(const std::string& walFile) {
     if (later > 0)
         return "frame " + std::to_string(good + 1) + " cannot be used, and " + std::to_string(later) +
                " frame(s) written after it are lost with it";
-    std::size_t tail = (size - kWalHeaderBytes) % frameBytes;
-    if (tail != 0 && tail != kWalFrameHeaderBytes) return "it ends part-way through a frame";
     return "";
 }
 

@@ -484,12 +484,13 @@ TEST_F(PrefStoreTest, DamagedWriteAheadLogIsReportedAndCopiedButWhatAKillLeavesI
     };
     const Case cases[] = {
         {"as the kill left it", [](std::string b) { return b; }, false},
-        // A kill between the two writes of the last frame: its header is there, its page is not.
+        // A kill while the last frame was being written: its header without its page, or a part
+        // of the page only. That commit is lost, as it never finished.
         {"a bare frame header at the end", [&](std::string b) { return b.substr(0, b.size() - page); }, false},
+        {"the last page cut short", [](std::string b) { return b.substr(0, b.size() - 1); }, false},
         {"a byte of the fifth frame's page", flip(32 + 4 * frame + 24 + 100), true},
         {"a salt of the fifth frame", flip(32 + 4 * frame + 9), true},
         {"the log's header", flip(17), true},
-        {"the log cut by one byte", [](std::string b) { return b.substr(0, b.size() - 1); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

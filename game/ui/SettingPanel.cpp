@@ -10,6 +10,12 @@ namespace gq {
 
 void SettingPanel::InitSetting() {
     PrefStore& store = Prefs();
+    // The first start creates both settings in one transaction; the steps below then read them.
+    if (!store.HasKey(PrefKeys::musicSetting) || !store.HasKey(PrefKeys::soundSetting))
+        store.WriteTogether([&store] {
+            for (const std::string& key : {PrefKeys::musicSetting, PrefKeys::soundSetting})
+                if (!store.HasKey(key)) store.SetInt(key, 1);
+        });
     bool musicOn = true;
     if (!store.HasKey(PrefKeys::musicSetting)) {
         store.SetInt(PrefKeys::musicSetting, 1);

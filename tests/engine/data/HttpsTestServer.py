@@ -20,9 +20,11 @@ import http.server
 import json
 import os
 import socketserver
-import ssl
 import sys
 import threading
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "scripts"))
+from tls_server import TlsServer  # noqa: E402
 
 BIG_BYTES = 64 * 1024
 stop = threading.Event()
@@ -100,32 +102,6 @@ class PlainServer(socketserver.ThreadingMixIn, http.server.HTTPServer):
         pass  # clients that give up early are part of the tests
 
 
-class TlsServer(PlainServer):
-    def __init__(self, address, cert, key):
-        super().__init__(address, Handler)
-        self.context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        self.context.load_cert_chain(cert, key)
-
-    def finish_request(self, request, client_address):
-        # The handshake runs on the connection's own thread, so a stalled client
-        # cannot hold up the others.
-        request.settimeout(10)
-        try:
-            tls = self.context.wrap_socket(request, server_side=True)
-        except (ssl.SSLError, OSError):
-            return
-        try:
-            tls.settimeout(None)
-            self.RequestHandlerClass(tls, client_address, self)
-        except (ssl.SSLError, OSError):
-            pass
-        finally:
-            try:
-                tls.close()
-            except OSError:
-                pass
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--tls", nargs=3, action="append", default=[], metavar=("NAME", "CERT", "KEY"))
@@ -136,7 +112,7 @@ def main():
     for name in args.plain:
         servers.append((name, PlainServer(("127.0.0.1", 0), Handler)))
     for name, cert, key in args.tls:
-        servers.append((name, TlsServer(("127.0.0.1", 0), cert, key)))
+        servers.append((name, TlsServer(("127.0.0.1", 0), Handler, cert, key)))
     for name, server in servers:
         ports[name] = server.server_address[1]
         threading.Thread(target=server.serve_forever, daemon=True).start()

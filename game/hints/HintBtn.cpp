@@ -12,6 +12,7 @@
 #include "game/camera/PanZoom.hpp"
 #include "game/play/SearchingItemList.hpp"
 #include "game/remote/RemoteConfig.hpp"
+#include "game/state/Constants.hpp"
 #include "game/state/PrefKeys.hpp"
 
 namespace gq {
@@ -19,6 +20,7 @@ namespace gq {
 std::string HintBtn::CountLabel(int hunts) { return hunts <= 0 ? "+" : std::to_string(hunts); }
 
 void HintBtn::Start() {
+    RequestAndLoadRewardedAd();
     GameObject* ctrl = SearchingItemListObj.Get();
     searchingItemList = ctrl ? ctrl->GetComponent<SearchingItemList>() : nullptr;
     ShowCount();
@@ -82,11 +84,65 @@ void HintBtn::ClickHintBtn() {
 
 void HintBtn::ShowRewardedAd() {
     checkShowAds();
-    // Until the rewarded ad runs here, the offer is kept only as with ads switched off.
     if (!isShowAds) {
         ClickHintBtn();
         return;
     }
+    SetAdMask(adMask, true);
+    isRewared = false;
+    GetRewardedAd();
+}
+
+void HintBtn::GetRewardedAd() {
+    if (!rewardedAd) {
+        Log::Info("Rewarded ad is not ready yet.");
+        SetAdMask(adMask, false);  // nothing will come up: the mask must not stay over the level
+        return;
+    }
+    // Shown without asking whether it still can be: one that cannot fails to show, and that
+    // failure asks for the next ad.
+    std::shared_ptr<RewardedAd> ad = rewardedAd;
+    ad->Show([this](const Reward&) { isRewared = true; });
+}
+
+// The load callback, the reward and the ad's events are addressed to this button's object:
+// they run only while it exists and are dropped with its scene.
+void HintBtn::RequestAndLoadRewardedAd() {
+    Constants::SetUp();
+    RewardedAd::Load(Constants::RewardId, CreateAdRequest(), gameObject->Ref(),
+                     [this](std::shared_ptr<RewardedAd> ad, const LoadAdError* error) {
+                         if (!ad || error) return;
+                         OnRewardedAdLoaded(std::move(ad));
+                     });
+}
+
+void HintBtn::OnRewardedAdLoaded(std::shared_ptr<RewardedAd> ad) {
+    // The ad replaced here is released (unless it is still on screen, when the network lets
+    // it go as it closes).
+    rewardedAd = ad;
+    ad->OnAdFullScreenContentOpened = [this] { PauseMusic(); };
+    ad->OnAdFullScreenContentClosed = [this] { OnRewardedAdClosed(); };
+    ad->OnAdImpressionRecorded = [] {};
+    ad->OnAdClicked = [] {};
+    // It never came up, so the music was never paused; the mask raised for it comes down.
+    ad->OnAdFullScreenContentFailed = [this](const AdError&) {
+        RequestAndLoadRewardedAd();
+        SetAdMask(adMask, false);
+    };
+    ad->OnAdPaid = [](const AdValue&) {};
+}
+
+void HintBtn::OnRewardedAdClosed() {
+    if (isRewared) {
+        ClickHintBtn();
+        // No interstitial right after a rewarded ad.
+        GameObject* ctrl = SearchingItemListObj.Get();
+        if (SearchingItemList* level = ctrl ? ctrl->GetComponent<SearchingItemList>() : nullptr) level->AttemptReset();
+    }
+    ResumeMusic();
+    SetAdMask(adMask, false);
+    RequestAndLoadRewardedAd();
+    isRewared = false;
 }
 
 void HintBtn::Load(FieldReader& f) {

@@ -3,6 +3,7 @@
 // the camera, fully zoomed in, onto the first hidden object still in the picture; with none
 // left it drops the free-magnifier panel, whose offer gives one hint for watching a rewarded
 // ad. The count label shows the magnifiers held, or "+" when none is left.
+#include <memory>
 #include <string>
 
 #include "engine/Ads.hpp"
@@ -18,6 +19,7 @@ struct AdsValue;
 class HintBtn : public Component {
 public:
     ObjectRef cam;                    // the object carrying the camera's PanZoom
+    std::shared_ptr<RewardedAd> rewardedAd;  // the last rewarded ad that loaded; released when replaced
     bool isShowAds = false;           // ads are on for this platform
     ObjectRef soundObj;               // the object carrying the music source (paused under an ad)
     ObjectRef SearchingItemListObj;   // the object carrying the level controller
@@ -34,8 +36,13 @@ public:
     void CheckHuntBtn();
     // Spends a magnifier if one is held and focuses the camera on a hidden object.
     void ClickHintBtn();
-    // The free-magnifier offer taken: with ads off the hint comes at once.
+    // The free-magnifier offer taken: with ads off the hint comes at once; with ads on the
+    // rewarded ad plays and, if it was watched to its reward, the hint comes when it closes.
     void ShowRewardedAd();
+    // Asks for the next rewarded ad; the one held stays until a new one has loaded.
+    void RequestAndLoadRewardedAd();
+    // Shows the held ad, or logs "Rewarded ad is not ready yet." when none has loaded.
+    void GetRewardedAd();
     // Copies this platform's remote ad switch into isShowAds (the editor on macOS reads
     // Android's); logs "####### @@@@3  " and the flag.
     void checkShowAds();
@@ -52,6 +59,8 @@ private:
     void ShowCount();
     // What the hint button's remote configuration fetch does after it has set the switches.
     void OnAdsConfig(const AdsValue& ads);
+    void OnRewardedAdLoaded(std::shared_ptr<RewardedAd> ad);
+    void OnRewardedAdClosed();
 };
 
 // The panel offering a free magnifier for a rewarded ad. It drops like the settings panel.

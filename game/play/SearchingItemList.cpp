@@ -3,6 +3,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "engine/Ads.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
@@ -258,8 +259,21 @@ void SearchingItemList::AttemptReset() {
 }
 
 void SearchingItemList::ShowAds() {
-    // Until the interstitial flow is built every attempt ends at once, as with ads off.
+    if (isShowAds) ShowInterstitialAd();
+    else AttemptReset();  // music and mask untouched
+}
+
+void SearchingItemList::ShowInterstitialAd() {
+    PauseMusic();
+    isEarnReward = false;
+    if (interstitialAd && interstitialAd->CanShowAd()) {
+        SetAdMask(adMask, true);
+        interstitialAd->Show();  // the attempt goes on in the ad's events
+        return;
+    }
+    // Still loading, failed to load, or this scene's one interstitial already shown.
     AttemptReset();
+    ResumeMusic();
 }
 
 void SearchingItemList::RequestBanner() {
@@ -279,8 +293,60 @@ void SearchingItemList::OnAdsConfig(const AdsValue& ads) {
     if (!StaticClass::isShowBanner) RequestBanner();
 }
 
-// Seam for the level's interstitial, loaded at the end of setup whether or not ads are on.
-void SearchingItemList::LoadAd() {}
+void SearchingItemList::LoadAd() {
+    if (interstitialAd) DestroyAd();
+    Log::Info("Loading interstitial ad.");
+    Constants::SetUp();
+    // The callback is addressed to this controller's object: it is dropped if the scene has
+    // gone by then, and the ad it brought is released with it.
+    InterstitialAd::Load(Constants::InterstitialId, AdRequest{}, gameObject->Ref(),
+                         [this](std::shared_ptr<InterstitialAd> ad, const LoadAdError* error) {
+                             if (error) {
+                                 Log::Error("Interstitial ad failed to load an ad with error : " + error->ToString());
+                                 return;
+                             }
+                             if (!ad) {
+                                 Log::Error("Unexpected error: Interstitial load event fired with null ad and null error.");
+                                 return;
+                             }
+                             const ResponseInfo* info = ad->GetResponseInfo();
+                             Log::Info("Interstitial ad loaded with response : " + (info ? info->ToString() : std::string()));
+                             interstitialAd = ad;
+                             RegisterEventHandlers(*ad);
+                         });
+}
+
+void SearchingItemList::DestroyAd() {
+    if (!interstitialAd) return;
+    Log::Info("Destroying interstitial ad.");
+    interstitialAd->Destroy();
+    interstitialAd.reset();
+}
+
+// The handlers run only while this controller's object exists (the ad's events are addressed
+// to it), so `this` is safe in them. The interstitial itself is released with the controller
+// when the scene ends.
+void SearchingItemList::RegisterEventHandlers(InterstitialAd& ad) {
+    ad.OnAdPaid = [](const AdValue&) {};
+    ad.OnAdImpressionRecorded = [this] {
+        AttemptReset();
+        ResumeMusic();
+    };
+    ad.OnAdClicked = [] { Log::Info("Interstitial ad was clicked."); };
+    ad.OnAdFullScreenContentOpened = [this] { PauseMusic(); };
+    ad.OnAdFullScreenContentClosed = [this] {
+        SetAdMask(adMask, false);
+        isShowingAds = false;
+        ResumeMusic();
+    };
+    // The ad never came up: besides restarting the pacing, the mask raised for it comes down
+    // and the music paused for it plays again, or the player would be left behind a dark screen.
+    ad.OnAdFullScreenContentFailed = [this](const AdError&) {
+        AttemptReset();
+        SetAdMask(adMask, false);
+        ResumeMusic();
+    };
+}
 
 void SearchingItemList::Load(FieldReader& f) {
     f.Get("listItemPrefab", listItemPrefab);

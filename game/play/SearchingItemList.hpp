@@ -63,6 +63,15 @@ public:
     void CompleteLevel();
     // Starts an interstitial or, when none can be shown, ends the attempt at once.
     void ShowAds();
+    void ShowInterstitialAd();
+    // Loads the level's one interstitial (releasing any held before); called once, at the end
+    // of setup, whether or not ads are on.
+    void LoadAd();
+    // Releases the held interstitial, if any ("Destroying interstitial ad.").
+    void DestroyAd();
+    // Ends an attempt and restarts the pacing: the clock to 0, no attempt under way, and the
+    // last interstitial counted as seen. The hint button runs it after a rewarded ad too.
+    void AttemptReset();
     // Copies this platform's remote ad switch into isShowAds (the editor on macOS reads iOS's).
     void checkShowAds();
     // The music object's source, paused and resumed around interstitials.
@@ -79,13 +88,12 @@ private:
     void LoadListItems();
     void InitHiddenItemList();
     void UpdateHiddenItemVisible();
-    void AttemptReset();
+    void RegisterEventHandlers(InterstitialAd& ad);
     // The banner of the process, when ads are on (logs "!!!!!!!! ").
     void RequestBanner();
     // The play scene's remote configuration fetch, started by name as "MakeRequests".
     void StartRemoteConfigFetch();
     void OnAdsConfig(const AdsValue& ads);
-    void LoadAd();
 
     int windowEnd_ = 0;
 };

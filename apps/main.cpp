@@ -46,6 +46,19 @@ std::string DefaultDataDir() {
     return dir.empty() ? std::string(".") : dir;
 }
 
+// The bot's view of the simulated network's full-screen test ads.
+class SimAdScreen final : public AdScreen {
+public:
+    explicit SimAdScreen(const SimAdNetwork& ads) : ads_(ads) {}
+    std::optional<FullScreen> Showing() const override {
+        if (!ads_.Showing()) return std::nullopt;
+        return FullScreen{ads_.ShowingFinished(), SimAdNetwork::CloseButtonRect()};
+    }
+
+private:
+    const SimAdNetwork& ads_;
+};
+
 bool ApplyPlatform(const std::string& name) {
     if (name.empty()) Application::platform = RuntimePlatform::LinuxPlayer;
     else if (name == "android") Application::platform = RuntimePlatform::Android;
@@ -143,7 +156,8 @@ int main(int argc, char** argv) {
         // The bot's presses join the backend's input inside PollInput, like a player's.
         AutoplayPlatform botPlatform(*platform);
         std::unique_ptr<Autoplay> bot;
-        if (autoplay) bot = std::make_unique<Autoplay>(botPlatform);
+        SimAdScreen adScreen(ads);
+        if (autoplay) bot = std::make_unique<Autoplay>(botPlatform, &adScreen);
         Runtime runtime(autoplay ? static_cast<Platform&>(botPlatform) : *platform, world);
         runtime.SetNetworkPoll([&http] { http.Poll(); });
         runtime.SetOverlay(&ads);

@@ -83,6 +83,7 @@ void Autoplay::Tick(World& world) {
     }
 
     if (input_.PendingFrames() > 0) return;  // the last gesture is still being delivered
+    if (WatchAd()) return;
     if (inMenu_) PlayMenu(world);
     else PlayLevel(world);
 }
@@ -118,6 +119,17 @@ void Autoplay::ArriveIn(World& world) {
         road_.push_back(std::to_string(StaticClass::currentScene) + "-" + std::to_string(StaticClass::currentLevel));
     }
     Log::Info("autoplay: " + road_.back());
+}
+
+bool Autoplay::WatchAd() {
+    std::optional<AdScreen::FullScreen> ad = ads_ ? ads_->Showing() : std::nullopt;
+    if (!ad) return false;
+    if (ad->finished) {
+        const Rect& b = ad->closeButton;
+        Tap({b.x + b.w * 0.5f, b.y + b.h * 0.5f});
+        ++adsClosed_;
+    }
+    return true;
 }
 
 void Autoplay::PlayMenu(World& world) {

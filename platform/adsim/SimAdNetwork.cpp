@@ -249,6 +249,12 @@ std::optional<AdFormat> SimAdNetwork::Showing() const {
 
 bool SimAdNetwork::ShowingRewardEarned() const { return showing_ && showing_->rewarded; }
 
+bool SimAdNetwork::ShowingFinished() const {
+    if (!showing_) return false;
+    if (IsRewarded(showing_->format)) return showing_->rewarded;
+    return showing_->opened && showing_->elapsed + kTimeSlack >= settings_.countdownSeconds;
+}
+
 AdOutcome SimAdNetwork::NextOutcome(AdFormat format) {
     auto& q = scripts_[format];
     if (!q.empty()) {

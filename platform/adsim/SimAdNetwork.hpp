@@ -88,6 +88,8 @@ public:
     int AdsAlive() const { return int(ads_.size()); }  // full-screen ads loaded and not yet released
     std::optional<AdFormat> Showing() const;  // the full-screen ad on screen, if any
     bool ShowingRewardEarned() const;         // its reward has been granted
+    // Its countdown has run out ("Reward earned" or "Ad finished" on the card).
+    bool ShowingFinished() const;
 
     // ---- where things are on the screen (screen pixels, y up)
     // The banner of this size and position; the one on screen by default.

@@ -60,7 +60,11 @@ Vec2 Clamp(Vec2 p) {
 void Autoplay::Tick(World& world) {
     if (finished_ || stuck_) return;
     if (!sceneMarker_.Get()) ArriveIn(world);
-    if (finished_) return;
+    if (roadDone_) {
+        // The last continue's ad may still be up over the menu: close it, then stop.
+        if (input_.PendingFrames() == 0 && !WatchAd()) finished_ = true;
+        return;
+    }
 
     // Anything a person would notice: the scene, the unfound objects, the panels.
     long long sig = (long long)(sceneMarker_.index) * 1000003LL;
@@ -114,7 +118,7 @@ void Autoplay::ArriveIn(World& world) {
     fruitlessDrags_ = 0;
     if (inMenu_) {
         road_.push_back("menu");
-        if (lastContinueTheme_ == 6 && lastContinueLevel_ == 2) finished_ = true;
+        if (lastContinueTheme_ == 6 && lastContinueLevel_ == 2) roadDone_ = true;
     } else {
         road_.push_back(std::to_string(StaticClass::currentScene) + "-" + std::to_string(StaticClass::currentLevel));
     }

@@ -27,7 +27,7 @@ public:
     // Called once after each frame.
     void Tick(World& world);
 
-    // Back in the menu after continuing from the last level of the last theme.
+    // Back in the menu after continuing from the last level of the last theme, with no ad up.
     bool Finished() const { return finished_; }
     // Nothing on screen changed for `stallFrames` frames: the bot cannot go on.
     bool Stuck() const { return stuck_; }
@@ -59,6 +59,7 @@ private:
     bool inMenu_ = false;
     bool zoomed_ = false;
     bool pressedContinue_ = false;
+    bool roadDone_ = false;  // back in the menu after the last level
     bool finished_ = false;
     bool stuck_ = false;
     int lastContinueTheme_ = -1;

@@ -185,6 +185,7 @@ void SimAdNetwork::Advance(float dt) {
     if (!s.opened) {
         // Shown in the previous frame's steps: it opens now and its countdown starts.
         s.opened = true;
+        ++opened_[s.format];
         s.sink(Event::Opened, {});
         return;
     }
@@ -245,6 +246,11 @@ bool SimAdNetwork::BannerShown() const {
 std::optional<AdFormat> SimAdNetwork::Showing() const {
     if (!showing_) return std::nullopt;
     return showing_->format;
+}
+
+int SimAdNetwork::Opened(AdFormat format) const {
+    auto it = opened_.find(format);
+    return it == opened_.end() ? 0 : it->second;
 }
 
 bool SimAdNetwork::ShowingRewardEarned() const { return showing_ && showing_->rewarded; }

@@ -87,6 +87,7 @@ public:
     int BannerClicks() const { return bannerClicks_; }
     int AdsAlive() const { return int(ads_.size()); }  // full-screen ads loaded and not yet released
     std::optional<AdFormat> Showing() const;  // the full-screen ad on screen, if any
+    int Opened(AdFormat format) const;        // full-screen ads of `format` that have come up
     bool ShowingRewardEarned() const;         // its reward has been granted
     // Its countdown has run out ("Reward earned" or "Ad finished" on the card).
     bool ShowingFinished() const;
@@ -143,6 +144,7 @@ private:
     std::optional<OnScreen> showing_;
     std::map<AdFormat, std::deque<AdOutcome>> scripts_;
     std::map<AdFormat, int> loads_;
+    std::map<AdFormat, int> opened_;
     std::map<AdFormat, AdRequest> lastRequests_;
     RequestConfiguration config_;
     int configurationsSet_ = 0;

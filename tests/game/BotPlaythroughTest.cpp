@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/Camera.hpp"
+#include "engine/Log.hpp"
+#include "engine/Time.hpp"
 #include "game/bot/Autoplay.hpp"
 #include "game/state/Constants.hpp"
 #include "game/state/StaticClass.hpp"
@@ -29,8 +31,18 @@ struct BotRun {
     }
     test::TestHost host;
     test::BotHostInput fingers{host};
-    Autoplay bot{fingers};
+    test::BotHostAdScreen adScreen{host};
+    Autoplay bot{fingers, &adScreen};
 };
+
+// The road every full playthrough takes: the menu, the 21 levels in order, the menu again.
+std::vector<std::string> WholeRoad() {
+    std::vector<std::string> road{"menu"};
+    for (int t = 0; t <= 6; ++t)
+        for (int l = 0; l <= 2; ++l) road.push_back(std::to_string(t) + "-" + std::to_string(l));
+    road.push_back("menu");
+    return road;
+}
 
 TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu) {
     BotRun run;
@@ -38,12 +50,7 @@ TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu
     Autoplay& bot = run.bot;
     test::TestHost& host = run.host;
     ASSERT_TRUE(bot.Finished()) << "stuck: " << bot.Stuck() << " after " << frames << " frames";
-
-    std::vector<std::string> road{"menu"};
-    for (int t = 0; t <= 6; ++t)
-        for (int l = 0; l <= 2; ++l) road.push_back(std::to_string(t) + "-" + std::to_string(l));
-    road.push_back("menu");
-    EXPECT_EQ(bot.Road(), road);
+    EXPECT_EQ(bot.Road(), WholeRoad());
 
     PrefStore& s = host.Store();
     for (int t = 0; t <= 6; ++t) {
@@ -56,6 +63,33 @@ TEST(BotPlaythrough, PlaysAllTwentyOneLevelsFromAFreshStoreAndComesBackToTheMenu
     EXPECT_FALSE(s.HasKey("scene7lock"));
     EXPECT_EQ(s.GetInt("hunts"), 3);
     EXPECT_EQ(host.GetWorld().ActiveSceneIndex(), 0);
+}
+
+TEST(BotPlaythrough, WithAdsOnItWatchesTheDoorsAdsClosesTheInterstitialsAndStillPlaysEveryLevel) {
+    Application::platform = RuntimePlatform::Android;
+    BotRun run;
+    StaticClass::isShowAdsAndroid = true;  // as the configuration would switch them on
+    StaticClass::isShowBanner = true;
+    for (int t = 0; t <= 6; ++t)
+        for (int l = 0; l <= 2; ++l) *StaticClass::PaceField(t, l) = 3;
+    // A slower clock gives the levels the minutes a person takes, so that interstitials come.
+    run.host.Platform().SetFrameTime(0.1f);
+    LogCapture log;
+    long frames = run.Play(200000);
+    Application::platform = RuntimePlatform::LinuxPlayer;
+    ASSERT_TRUE(run.bot.Finished()) << "stuck: " << run.bot.Stuck() << " after " << frames << " frames";
+    EXPECT_EQ(run.bot.Road(), WholeRoad());
+    SimAdNetwork& ads = run.host.Ads();
+    EXPECT_EQ(ads.Opened(AdFormat::RewardedInterstitial), 21) << "one at every continue";
+    EXPECT_EQ(log.Count("Rewarded interstitial ad full screen content opened."), 21);
+    int interstitials = ads.Opened(AdFormat::Interstitial);
+    EXPECT_GE(interstitials, 1);
+    EXPECT_LE(interstitials, 21) << "at most one a level";
+    EXPECT_EQ(run.bot.AdsClosed(), 21 + interstitials) << "each closed once, the last one back in the menu";
+    EXPECT_FALSE(ads.Showing());
+    EXPECT_EQ(log.Count("closed"), 0) << "the bot closes interstitials only once they are over";
+    EXPECT_EQ(run.host.Store().GetInt("6levels", -1), 0);
+    StaticClass::ResetForTests();
 }
 
 // What a stretch of play leaves behind: the road so far, the store, where the camera looks. The

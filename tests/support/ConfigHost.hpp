@@ -5,7 +5,8 @@
 // its folders go when this object is destroyed. Needs `python3` and `openssl`.
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+
+#include "ChildServer.hpp"
 
 namespace gq::test {
 
@@ -38,9 +39,8 @@ private:
     std::string host_;
     std::string caFile_;
     std::string refusingHost_;
-    pid_t child_ = -1;
-    int toChild_ = -1;     // closing it tells the host to exit
-    int refusingSocket_ = -1;
+    RefusingPort refusing_;
+    ChildServer server_;
 };
 
 }  // namespace gq::test

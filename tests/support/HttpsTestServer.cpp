@@ -1,12 +1,7 @@
 #include "HttpsTestServer.hpp"
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,15 +26,6 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-// Keeps a pipe end clear of 0..2: when the test runner starts without standard input, a
-// new pipe can land there, and moving it onto the same number would keep close-on-exec.
-int AboveStdio(int fd) {
-    if (fd < 0 || fd > 2) return fd;
-    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    close(fd);
-    return moved;
-}
-
 }  // namespace
 
 HttpsTestServer::HttpsTestServer() {
@@ -51,30 +37,17 @@ HttpsTestServer::HttpsTestServer() {
     dir_ = pattern;
     caFile_ = dir_ + "/ca.pem";
 
-    closedSocket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (closedSocket_ < 0 || bind(closedSocket_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        getsockname(closedSocket_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    if (!closed_.Port()) {
         failure_ = "cannot reserve a closed loopback port";
         return;
     }
-    closedPort_ = ntohs(addr.sin_port);
+    closedPort_ = closed_.Port();
 
     if (MakeCertificates()) StartServer();
 }
 
 HttpsTestServer::~HttpsTestServer() {
-    if (child_ > 0) {
-        kill(child_, SIGKILL);
-        int status = 0;
-        waitpid(child_, &status, 0);
-    }
-    for (int fd : {toChild_, fromChild_, closedSocket_}) {
-        if (fd >= 0) close(fd);
-    }
+    server_.Stop();
     if (!dir_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -128,72 +101,25 @@ bool HttpsTestServer::MakeCertificates() {
 }
 
 bool HttpsTestServer::StartServer() {
-    int in[2] = {-1, -1};
-    int out[2] = {-1, -1};
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) {
-        failure_ = "cannot make pipes";
-        return false;
-    }
-    for (int* fd : {&in[0], &in[1], &out[0], &out[1]}) *fd = AboveStdio(*fd);
-    if (in[0] < 0 || in[1] < 0 || out[0] < 0 || out[1] < 0) {
-        failure_ = "cannot make pipes";
-        return false;
-    }
-    toChild_ = in[1];
-    fromChild_ = out[0];
-
     const std::string d = dir_ + "/";
     std::vector<std::string> args{"python3", kScript, "--plain", "plain"};
     for (const char* name : {"trusted", "untrusted", "wronghost"}) {
         args.insert(args.end(), {"--tls", name, d + name + ".pem", d + name + ".key"});
     }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    const int spawned = posix_spawnp(&child_, "python3", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (spawned != 0) {
-        child_ = -1;
-        failure_ = "cannot start python3 (is it installed?)";
+    // "<name> <port>" lines up to "ready", within a few seconds.
+    if (!server_.Start(args, "", std::chrono::seconds(10))) {
+        failure_ = "the test server did not start: " + server_.Failure();
         return false;
     }
-
-    // Read "<name> <port>" lines up to "ready", within a few seconds.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::string received;
-    while (received.find("ready\n") == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        pollfd p{fromChild_, POLLIN, 0};
-        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) {
-            failure_ = "the test server did not report ready";
-            return false;
-        }
-        char buffer[256];
-        const ssize_t n = read(fromChild_, buffer, sizeof buffer);
-        if (n <= 0) {
-            failure_ = "the test server exited early";
-            return false;
-        }
-        received.append(buffer, std::size_t(n));
-    }
-    std::istringstream lines(received);
-    std::string name;
-    int port = 0;
-    while (lines >> name && name != "ready" && lines >> port) {
+    for (const auto& [name, value] : server_.Reported()) {
+        const int port = std::atoi(value.c_str());
         if (name == "trusted") trustedPort_ = port;
         if (name == "untrusted") untrustedPort_ = port;
         if (name == "wronghost") wrongHostPort_ = port;
         if (name == "plain") plainPort_ = port;
     }
     if (!trustedPort_ || !untrustedPort_ || !wrongHostPort_ || !plainPort_) {
-        failure_ = "the test server reported no ports: " + received;
+        failure_ = "the test server reported no ports";
         return false;
     }
     return true;

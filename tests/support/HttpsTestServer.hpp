@@ -9,7 +9,8 @@
 // is destroyed.
 #include <string>
 #include <string_view>
-#include <sys/types.h>
+
+#include "ChildServer.hpp"
 
 namespace gq::test {
 
@@ -42,10 +43,8 @@ private:
     std::string failure_;
     std::string dir_;
     std::string caFile_;
-    pid_t child_ = -1;
-    int toChild_ = -1;    // closing it tells the server to exit
-    int fromChild_ = -1;  // its port lines
-    int closedSocket_ = -1;
+    RefusingPort closed_;
+    ChildServer server_;
     int trustedPort_ = 0;
     int untrustedPort_ = 0;
     int wrongHostPort_ = 0;

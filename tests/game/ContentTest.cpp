@@ -62,7 +62,8 @@ TEST(ThemePicture, LevelSizesMatchTheCatalogue) {
     EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
 }
 
-// A picture with one fault of each kind: the validator must name every one of them.
+// A picture with one fault of each kind: the validator must name every one of them. Its places
+// are those of tests/game/data/content/fixture.json.
 TEST(PictureValidator, NamesEveryBrokenRule) {
   RunResult r = RunTool(Validator() + " --content " GQ_SOURCE_DIR "/tests/game/data/content --assets " GQ_ASSET_DIR
                     " --theme 0 --picture " GQ_SOURCE_DIR "/tests/game/data/broken_picture.json");
@@ -77,6 +78,15 @@ TEST(PictureValidator, NamesEveryBrokenRule) {
            "level 0: taxi_4: cannot be brought above the item bar and clear of the buttons at the opening zoom",
            "key_a: hit area overlaps that of key_b",
            "key_c: ",
+           // More than a fifth hidden under the object drawn above it.
+           "level 0: key_a: 29% hidden under objects drawn above it",
+           // Fair hiding: in its own colours, big enough.
+           "news_2: drawn darkened or faded",
+           "too small to find fairly",
+           // The picture model: a ground piece in the sky, a place the recipe lacks, drawing order.
+           "sky_wood: out of place, belongs in ground",
+           "lost_wood: names no place of the recipe (nowhere)",
+           "far_wood: stands behind near_wood but is drawn over it",
        })
     EXPECT_NE(r.output.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.output;
   EXPECT_NE(r.output.find("hidden under objects drawn above it"), std::string::npos) << r.output;
@@ -85,6 +95,7 @@ TEST(PictureValidator, NamesEveryBrokenRule) {
   // Objects that are fine are not reported.
   EXPECT_EQ(r.output.find("taxi_1"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("news_1"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("theme 0: near_wood"), std::string::npos) << r.output;
 }
 
 // The pictures are laid out from content/themes.json; the game plays the catalogue in

@@ -39,6 +39,8 @@ struct PictureObject {
   int order = 0;
   float ppu = 100;
   float alpha = 1;
+  float tint = 1;          // darkest of the colour's red, green and blue
+  std::string place;       // the recipe place the generator put it in ("" when not told)
   // BoxHitArea
   bool hasHit = false;
   float hitW = 0, hitH = 0, hitOx = 0, hitOy = 0;  // local units; size 0 means "the sprite's size"

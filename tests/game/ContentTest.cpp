@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu/ThemeNames.hpp"
 #include "game/state/Constants.hpp"
 
 namespace {
@@ -120,6 +121,9 @@ TEST(ContentFiles, LevelListsMatchTheGameCatalogue) {
     auto levels = themes.at(t).at("levels").get<std::vector<std::vector<int>>>();
     for (size_t l = 0; l < 3; ++l) EXPECT_EQ(levels.at(l), catalogue[t][l]) << "theme " << t << " level " << l;
   }
+  // The game names themes in its lines as their cards do.
+  for (size_t t = 0; t < themes.size(); ++t)
+    EXPECT_EQ(themes.at(t).at("menuName").get<std::string>(), gq::ThemeName(static_cast<int>(t))) << "theme " << t;
   auto ocean = j.at("unusedLevelLists").at("oceanLevel").get<std::vector<std::vector<int>>>();
   EXPECT_EQ(ocean.at(0), Constants::oceanLevel1List);
   EXPECT_EQ(ocean.at(1), Constants::oceanLevel2List);
@@ -153,7 +157,8 @@ TEST(ContentFiles, EveryPicturePathExists) {
   paths.push_back("Textures/menu/coming_soon_btn.png");
   for (const char* p : {"item_bar", "item_slot", "hint_btn", "hint_count", "home_btn", "settings_btn", "intro_panel",
                         "level_panel", "continue_btn", "play_btn", "free_hint_panel", "watch_btn", "settings_panel",
-                        "close_btn", "ad_mask", "menu_bg", "logo"})
+                        "close_btn", "ad_mask", "menu_bg", "logo", "progress_pill", "level_pill", "toast", "done_badge",
+                        "theme_done"})
     paths.push_back(std::string("Textures/ui/") + p + ".png");
   for (const char* p : {"Audio/find.wav", "Audio/music.wav", "Fonts/Comfortaa-Bold.ttf", "Fonts/Lobster.otf",
                         "scenes/scenes.json", "scenes/menu.json"})

@@ -14,6 +14,7 @@ const std::vector<std::pair<std::string, ScreenRect>>& PlayRules::Buttons() {
       {"home", {30, 1730, 200, 1900}},
       {"hint", {690, 1730, 860, 1900}},
       {"settings", {880, 1730, 1050, 1900}},
+      {"level label", {235, 1767, 655, 1863}},
   };
   return buttons;
 }

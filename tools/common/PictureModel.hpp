@@ -20,7 +20,8 @@ struct PlayRules {
   static constexpr float kZoomMax = 10.f;        // orthographic size, widest
   static constexpr float kZoomOpening = kZoomMax;  // orthographic size every level opens with
   static constexpr float kWideShift = 2.f;       // levels 1 and 2 move the doubled rectangle left by this
-  // On-screen buttons of the play scene (home, hint with its count, settings), kept clear of finds.
+  // On-screen buttons of the play scene (home, hint with its count, settings) and the level
+  // label between them, kept clear of finds: presses there never reach the picture.
   static const std::vector<std::pair<std::string, ScreenRect>>& Buttons();
 };
 

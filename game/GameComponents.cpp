@@ -11,6 +11,7 @@
 #include "game/menu/MaskCtrl.hpp"
 #include "game/menu/MenuBtn.hpp"
 #include "game/menu/MenuCtrl.hpp"
+#include "game/menu/ProgressComponents.hpp"
 #include "game/ui/UiComponents.hpp"
 
 namespace gq {
@@ -20,6 +21,7 @@ void RegisterGameComponents() {
     RegisterPlayComponents();
     RegisterPanelComponents();
     RegisterDecorComponents();
+    RegisterProgressComponents();
 
     // Camera, menu and the road between levels.
     ComponentRegistry::Register<PanZoom>("PanZoom");
@@ -29,6 +31,7 @@ void RegisterGameComponents() {
     ComponentRegistry::RegisterOperation<MenuBtn>("MenuBtn", "ClickMenuBtn", &MenuBtn::ClickMenuBtn);
     ComponentRegistry::Register<MaskCtrl>("MaskCtrl");
     ComponentRegistry::RegisterOperation<MaskCtrl>("MaskCtrl", "ShowAds", &MaskCtrl::ShowAds);
+    ComponentRegistry::RegisterOperation<MaskCtrl>("MaskCtrl", "ClickCloseBtn", &MaskCtrl::ClickCloseBtn);
     ComponentRegistry::Register<LevelPanel>("LevelPanel");
     ComponentRegistry::Register<LevelBtn>("LevelBtn");
     ComponentRegistry::RegisterOperation<LevelBtn>("LevelBtn", "ShowAds", &LevelBtn::ShowAds);

@@ -171,7 +171,7 @@ void Autoplay::PlayLevel(World& world) {
     }
     if (!zoomed_) {
         zoomed_ = true;
-        PinchIn();
+        PinchIn(world);
         return;
     }
     if (TapHiddenItem(world, false)) return;
@@ -218,6 +218,13 @@ void Autoplay::DragToward(World& world, Vec2 target) {
     Vec2 from = Clamp(kScreenCentre - move * 0.5f);
     Vec2 to = Clamp(from + move);
     if (world.PointerOverUi(from)) from = kScreenCentre, to = Clamp(from + move);
+    // A drag that begins on a hidden object would find it: begin beside it, so that every find
+    // is a press the bot meant (and counts).
+    for (int k = 1; k <= 12 && world.Raycast(from, 1e9f); ++k) {
+        Vec2 side{float((k % 4) - 1.5f) * 90.f * float((k + 3) / 4), float((k % 3) - 1) * 110.f * float((k + 3) / 4)};
+        Vec2 alt = Clamp(from + side);
+        if (!world.PointerOverUi(alt)) from = alt, to = Clamp(from + move);
+    }
     cameraBeforeDrag_ = world.MainCamera()->Position();
     dragging_ = true;
     input_.QueueFrame({{Kind::PointerMove, from}, {Kind::PointerDown, from}});
@@ -234,11 +241,14 @@ void Autoplay::Tap(Vec2 p) {
     input_.QueueFrame({{Kind::PointerUp, p}});
 }
 
-void Autoplay::PinchIn() {
+void Autoplay::PinchIn(World& world) {
     // Two fingers spreading apart in the middle of the picture; the first two-finger frame of a
-    // scene is not counted, so the spread happens over the frames after it.
+    // scene is not counted, so the spread happens over the frames after it. The first finger is
+    // a press: it goes down beside any hidden object, not on one.
     Vec2 c = kScreenCentre;
     float half = 60;
+    for (int k = 1; k <= 12 && world.Raycast({c.x - half, c.y}, 1e9f); ++k)
+        c = kScreenCentre + Vec2{0, float(k % 2 ? k : -k) * 70.f};
     input_.QueueFrame({{Kind::FingerDown, {c.x - half, c.y}, 1}});
     input_.QueueFrame({{Kind::FingerDown, {c.x + half, c.y}, 2}});
     const int steps = 5;

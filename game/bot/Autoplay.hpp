@@ -50,7 +50,7 @@ private:
     bool TapHiddenItem(World& world, bool anywhere);
     void DragToward(World& world, Vec2 screen);
     void Tap(Vec2 p);
-    void PinchIn();
+    void PinchIn(World& world);
 
     BotInput& input_;
     const AdScreen* ads_ = nullptr;

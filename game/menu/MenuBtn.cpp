@@ -5,6 +5,7 @@
 #include "engine/FieldReader.hpp"
 #include "engine/GameObject.hpp"
 #include "engine/Ui.hpp"
+#include "game/menu/CardFeedback.hpp"
 #include "game/menu/LevelFlow.hpp"
 #include "game/menu/MaskCtrl.hpp"
 #include "game/state/StaticClass.hpp"
@@ -19,8 +20,11 @@ void MenuBtn::Start() {
 }
 
 void MenuBtn::ClickMenuBtn() {
-    if (!isEnable) return;
-    if (!LevelFlow::IsUnlocked(index)) return;
+    // A card that cannot be played changes nothing, but answers the press (it shakes and says why).
+    if (!isEnable || !LevelFlow::IsUnlocked(index)) {
+        if (CardFeedback* feedback = gameObject->GetComponent<CardFeedback>()) feedback->Refuse();
+        return;
+    }
     StaticClass::currentScene = index;
     if (GameObject* panel = mask.Get()) {
         panel->SetActive(true);

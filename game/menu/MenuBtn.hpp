@@ -1,6 +1,7 @@
 #pragma once
 // One theme button of the menu. An unlocked theme's button chooses the theme and brings up
-// the level intro panel; a locked one, and the coming-soon button, ignore presses.
+// the level intro panel; a locked one, and the coming-soon button, ignore presses (a
+// CardFeedback beside it, if any, shows the player why).
 #include "engine/Component.hpp"
 #include "engine/ObjectRef.hpp"
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/menu/ThemeNames.hpp"
 #include "game/state/Constants.hpp"
 
 namespace {
@@ -62,7 +63,8 @@ TEST(ThemePicture, LevelSizesMatchTheCatalogue) {
     EXPECT_NE(r.output.find(expected), std::string::npos) << expected << "\n" << r.output;
 }
 
-// A picture with one fault of each kind: the validator must name every one of them.
+// A picture with one fault of each kind: the validator must name every one of them. Its places
+// are those of tests/game/data/content/fixture.json.
 TEST(PictureValidator, NamesEveryBrokenRule) {
   RunResult r = RunTool(Validator() + " --content " GQ_SOURCE_DIR "/tests/game/data/content --assets " GQ_ASSET_DIR
                     " --theme 0 --picture " GQ_SOURCE_DIR "/tests/game/data/broken_picture.json");
@@ -77,6 +79,15 @@ TEST(PictureValidator, NamesEveryBrokenRule) {
            "level 0: taxi_4: cannot be brought above the item bar and clear of the buttons at the opening zoom",
            "key_a: hit area overlaps that of key_b",
            "key_c: ",
+           // More than a fifth hidden under the object drawn above it.
+           "level 0: key_a: 29% hidden under objects drawn above it",
+           // Fair hiding: in its own colours, big enough.
+           "news_2: drawn darkened or faded",
+           "too small to find fairly",
+           // The picture model: a ground piece in the sky, a place the recipe lacks, drawing order.
+           "sky_wood: out of place, belongs in ground",
+           "lost_wood: names no place of the recipe (nowhere)",
+           "far_wood: stands behind near_wood but is drawn over it",
        })
     EXPECT_NE(r.output.find(expected), std::string::npos) << "missing: " << expected << "\n" << r.output;
   EXPECT_NE(r.output.find("hidden under objects drawn above it"), std::string::npos) << r.output;
@@ -85,6 +96,7 @@ TEST(PictureValidator, NamesEveryBrokenRule) {
   // Objects that are fine are not reported.
   EXPECT_EQ(r.output.find("taxi_1"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("news_1"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("theme 0: near_wood"), std::string::npos) << r.output;
 }
 
 // The pictures are laid out from content/themes.json; the game plays the catalogue in
@@ -109,6 +121,9 @@ TEST(ContentFiles, LevelListsMatchTheGameCatalogue) {
     auto levels = themes.at(t).at("levels").get<std::vector<std::vector<int>>>();
     for (size_t l = 0; l < 3; ++l) EXPECT_EQ(levels.at(l), catalogue[t][l]) << "theme " << t << " level " << l;
   }
+  // The game names themes in its lines as their cards do.
+  for (size_t t = 0; t < themes.size(); ++t)
+    EXPECT_EQ(themes.at(t).at("menuName").get<std::string>(), gq::ThemeName(static_cast<int>(t))) << "theme " << t;
   auto ocean = j.at("unusedLevelLists").at("oceanLevel").get<std::vector<std::vector<int>>>();
   EXPECT_EQ(ocean.at(0), Constants::oceanLevel1List);
   EXPECT_EQ(ocean.at(1), Constants::oceanLevel2List);
@@ -142,7 +157,8 @@ TEST(ContentFiles, EveryPicturePathExists) {
   paths.push_back("Textures/menu/coming_soon_btn.png");
   for (const char* p : {"item_bar", "item_slot", "hint_btn", "hint_count", "home_btn", "settings_btn", "intro_panel",
                         "level_panel", "continue_btn", "play_btn", "free_hint_panel", "watch_btn", "settings_panel",
-                        "close_btn", "ad_mask", "menu_bg", "logo"})
+                        "close_btn", "ad_mask", "menu_bg", "logo", "progress_pill", "level_pill", "toast", "done_badge",
+                        "theme_done"})
     paths.push_back(std::string("Textures/ui/") + p + ".png");
   for (const char* p : {"Audio/find.wav", "Audio/music.wav", "Fonts/Comfortaa-Bold.ttf", "Fonts/Lobster.otf",
                         "scenes/scenes.json", "scenes/menu.json"})

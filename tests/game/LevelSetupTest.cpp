@@ -172,10 +172,8 @@ TEST_F(LevelSetupTest, ASixthObjectOfAnItemStaysOutOfTheLevel) {
         copy["name"] = "fox_6";
         copy["position"][0] = copy["position"][0].get<float>() + 0.5f;
         // Last among the hidden objects, so it enumerates after all five.
-        for (auto& o : scene["objects"])
-            if (o.value("name", "") == "Picture")
-                for (auto& g : o["children"])
-                    if (g.value("name", "") == "hidden_items") g["children"].push_back(copy);
+        for (auto& g : scene["objects"])
+            if (g.value("name", "") == "hidden_items") g["children"].push_back(copy);
     });
     GameObject* sixth = nullptr;
     for (GameObject* o : p.host.GetWorld().Objects())

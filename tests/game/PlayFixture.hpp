@@ -46,13 +46,19 @@ public:
         std::string dir = std::string(GQ_ASSET_DIR) + "/scenes";
         std::ifstream in(dir + "/play" + std::to_string(theme) + ".json");
         nlohmann::json scene = nlohmann::json::parse(in);
-        // Inline the picture so its objects can be edited too.
+        // Splice the picture in place, as the loader does, so its objects can be edited too and
+        // keep their paths from the scene root (the camera finds "SearchArea" there).
+        nlohmann::json objects = nlohmann::json::array();
         for (auto& o : scene["objects"]) {
-            if (!o.contains("include")) continue;
+            if (!o.contains("include") || o["include"].get<std::string>().rfind("generated/", 0) != 0) {
+                objects.push_back(o);
+                continue;
+            }
             std::ifstream pin(dir + "/" + o["include"].get<std::string>());
             nlohmann::json pic = nlohmann::json::parse(pin);
-            o = {{"name", "Picture"}, {"children", pic["objects"]}};
+            for (auto& p : pic["objects"]) objects.push_back(p);
         }
+        scene["objects"] = objects;
         edit(scene);
         ASSERT_TRUE(host.GetWorld().LoadSceneJson(scene, dir));
         host.Step();

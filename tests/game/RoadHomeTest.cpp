@@ -3,6 +3,7 @@
 
 #include "engine/Camera.hpp"
 #include "engine/Ui.hpp"
+#include "game/camera/PanZoom.hpp"
 #include "game/menu/MaskCtrl.hpp"
 #include "game/play/HiddenItem.hpp"
 #include "game/play/SearchingItemList.hpp"
@@ -37,11 +38,14 @@ protected:
         GameObject* bar = host.GetWorld().FindByPath("Canvas/ItemBar");
         return bar ? bar->GetComponent<SearchingItemList>() : nullptr;
     }
-    // Presses the first unfound object that shows above the item bar.
+    // Brings the first unfound object of the window into view, as the magnifier does, and
+    // presses it where it shows above the item bar.
     std::string FindOne() {
         Camera* cam = host.GetWorld().MainCamera();
+        PanZoom* pan = cam->gameObject->GetComponent<PanZoom>();
         for (GameObject* o : host.GetWorld().FindObjectsWithTag("hidden_item")) {
             if (o->GetComponent<HiddenItem>()->isFound) continue;
+            if (pan) pan->SearchPosition({o->Position().x, o->Position().y, cam->Position().z});
             Vec3 s = cam->WorldToScreenPoint(o->Position());
             if (s.x < 60 || s.x > 1020 || s.y < 700 || s.y > 1700) continue;
             if (host.GetWorld().Raycast({s.x, s.y}, 1e9f) != o) continue;

@@ -219,6 +219,41 @@ Image Switch(bool on) {
   return img;
 }
 
+// Where the player stands: the level pill and finished mark of the menu cards, the line that
+// answers a press on a locked card, the play scene's level pill and the theme-complete ribbon.
+void MakeProgressUi(const Args& a, const IconSet& set) {
+  auto pill = [](int w, int h, const char* top, const char* bottom, const char* rim) {
+    Image img = Image::Make(w, h);
+    FillRoundRect(img, 2, 6, w - 4, h - 8, (h - 8) * 0.5f, {0, 0, 0, 0.3f});
+    FillRoundRect(img, 2, 2, w - 4, h - 8, (h - 8) * 0.5f, ParseColor(rim));
+    FillRoundRectGradient(img, 6, 6, w - 12, h - 16, (h - 16) * 0.5f, ParseColor(top), ParseColor(bottom));
+    return img;
+  };
+  Save(a, "Textures/ui/progress_pill", pill(232, 68, "#7a4ad8e8", "#4b2590e8", "#ffd45c"));
+  Save(a, "Textures/ui/level_pill", pill(420, 96, "#7a4ad8e0", "#4b2590e0", "#ffd45c"));
+  Save(a, "Textures/ui/toast", pill(700, 112, "#3a1d66f0", "#24104af0", "#ffd45c"));
+  {
+    Image mark;
+    if (Icon(set, "check-mark-button", 88, mark)) {
+      Image badge = Image::Make(104, 104);
+      FillEllipse(badge, 52, 55, 48, 48, {0, 0, 0, 0.3f});
+      FillEllipse(badge, 52, 52, 48, 48, ParseColor("#ffffff"));
+      DrawCentered(badge, mark, 52, 52, 0.9f);
+      Save(a, "Textures/ui/done_badge", badge);
+    }
+  }
+  {
+    Image ribbon = Image::Make(560, 100);
+    FillPolygon(ribbon, {{0, 22}, {60, 22}, {60, 92}, {0, 92}, {22, 57}}, ParseColor("#c9861a"));
+    FillPolygon(ribbon, {{560, 22}, {500, 22}, {500, 92}, {560, 92}, {538, 57}}, ParseColor("#c9861a"));
+    FillRoundRectGradient(ribbon, 40, 8, 480, 76, 14, ParseColor("#ffe98a"), ParseColor("#f5b82e"));
+    StrokeRoundRect(ribbon, 44, 12, 472, 68, 12, 3, ParseColor("#fff8d8"));
+    Image text = Text(a, "Theme complete!", Style(a, ArtStyle::kTitleFont, 54, ParseColor("#7a3e00"), {1, 1, 1, 0.6f}, 2), 440);
+    DrawCentered(ribbon, text, 280, 44);
+    Save(a, "Textures/ui/theme_done", ribbon);
+  }
+}
+
 void MakeUi(const Args& a, const Content& content, const IconSet& set) {
   // Find numbers shown beside the name label: a gold coin with the digit.
   for (int n = 1; n <= 5; ++n) {
@@ -340,6 +375,7 @@ void MakeUi(const Args& a, const Content& content, const IconSet& set) {
     TextStyle s = Style(a, ArtStyle::kTitleFont, 72, {1, 1, 1, 1}, ParseColor("#4b1f8c"), 6);
     Save(a, "Textures/menu/menu_title_" + std::to_string(t.index), Text(a, t.menuName, s, 440));
   }
+  MakeProgressUi(a, set);
   {
     Image card = Image::Make(ArtStyle::kCardW, ArtStyle::kCardH);
     int w = ArtStyle::kCardW, h = ArtStyle::kCardH;

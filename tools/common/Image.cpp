@@ -330,6 +330,66 @@ void FillVerticalGradient(Image& dst, const std::vector<std::pair<float, Rgba>>&
   }
 }
 
+void FillPolygon(Image& dst, const std::vector<std::pair<float, float>>& pts, const Rgba& top, const Rgba& bottom,
+                 float yTop, float yBottom) {
+  if (pts.size() < 3) return;
+  float minY = pts[0].second, maxY = pts[0].second, minX = pts[0].first, maxX = pts[0].first;
+  for (const auto& [x, y] : pts) {
+    minY = std::min(minY, y);
+    maxY = std::max(maxY, y);
+    minX = std::min(minX, x);
+    maxX = std::max(maxX, x);
+  }
+  int y0 = std::max(0, static_cast<int>(std::floor(minY))), y1 = std::min(dst.h, static_cast<int>(std::ceil(maxY)) + 1);
+  int x0 = std::max(0, static_cast<int>(std::floor(minX))), x1 = std::min(dst.w, static_cast<int>(std::ceil(maxX)) + 1);
+  if (x0 >= x1) return;
+  constexpr int kSub = 4;  // sub-scanlines per pixel row
+  std::vector<float> cover(static_cast<size_t>(x1 - x0) + 1);
+  std::vector<float> xs;
+  for (int py = y0; py < y1; ++py) {
+    std::fill(cover.begin(), cover.end(), 0.f);
+    for (int k = 0; k < kSub; ++k) {
+      float sy = py + (k + 0.5f) / kSub;
+      xs.clear();
+      for (size_t i = 0; i < pts.size(); ++i) {
+        auto [ax, ay] = pts[i];
+        auto [bx, by] = pts[(i + 1) % pts.size()];
+        if ((ay <= sy && by > sy) || (by <= sy && ay > sy)) xs.push_back(ax + (sy - ay) / (by - ay) * (bx - ax));
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+        float a = std::max(xs[i], static_cast<float>(x0)), b = std::min(xs[i + 1], static_cast<float>(x1));
+        if (b <= a) continue;
+        int ia = static_cast<int>(std::floor(a)), ib = static_cast<int>(std::floor(b));
+        if (ia == ib) {
+          cover[static_cast<size_t>(ia - x0)] += (b - a) / kSub;
+          continue;
+        }
+        cover[static_cast<size_t>(ia - x0)] += (ia + 1 - a) / kSub;
+        for (int x = ia + 1; x < ib && x < x1; ++x) cover[static_cast<size_t>(x - x0)] += 1.f / kSub;
+        if (ib < x1) cover[static_cast<size_t>(ib - x0)] += (b - ib) / kSub;
+      }
+    }
+    Rgba c = Mix(top, bottom, Clamp01((py + 0.5f - yTop) / std::max(1.f, yBottom - yTop)));
+    for (int x = x0; x < x1; ++x) {
+      float cv = cover[static_cast<size_t>(x - x0)];
+      if (cv > 0) dst.Blend(x, py, c, std::min(1.f, cv));
+    }
+  }
+}
+
+void StrokeLine(Image& dst, float x0, float y0, float x1, float y1, float width, const Rgba& c) {
+  float dx = x1 - x0, dy = y1 - y0, len = std::hypot(dx, dy);
+  if (len < 1e-3f) {
+    FillEllipse(dst, x0, y0, width * 0.5f, width * 0.5f, c);
+    return;
+  }
+  float nx = -dy / len * width * 0.5f, ny = dx / len * width * 0.5f;
+  FillPolygon(dst, {{x0 + nx, y0 + ny}, {x1 + nx, y1 + ny}, {x1 - nx, y1 - ny}, {x0 - nx, y0 - ny}}, c);
+  FillEllipse(dst, x0, y0, width * 0.5f, width * 0.5f, c);
+  FillEllipse(dst, x1, y1, width * 0.5f, width * 0.5f, c);
+}
+
 Image WithOutline(const Image& src, float radius, const Rgba& c) {
   Image halo = Image::Make(src.w, src.h);
   int r = static_cast<int>(std::ceil(radius));

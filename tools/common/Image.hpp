@@ -56,6 +56,15 @@ void FillCircleGradient(Image& dst, float cx, float cy, float r, const Rgba& inn
 void FillBelowCurve(Image& dst, const std::vector<float>& curveY, const Rgba& top, const Rgba& bottom, float yTop,
                     float yBottom);
 void FillVerticalGradient(Image& dst, const std::vector<std::pair<float, Rgba>>& stops);
+// Anti-aliased polygon (even-odd), points in dst pixels; the colour runs from `top` at yTop to
+// `bottom` at yBottom (the same colour twice for a flat fill).
+void FillPolygon(Image& dst, const std::vector<std::pair<float, float>>& pts, const Rgba& top, const Rgba& bottom,
+                 float yTop, float yBottom);
+inline void FillPolygon(Image& dst, const std::vector<std::pair<float, float>>& pts, const Rgba& c) {
+  FillPolygon(dst, pts, c, c, 0, 1);
+}
+// A thick straight stroke with round ends.
+void StrokeLine(Image& dst, float x0, float y0, float x1, float y1, float width, const Rgba& c);
 
 // Opaque outline: a soft halo of `radius` pixels in colour c behind the picture's own pixels.
 Image WithOutline(const Image& src, float radius, const Rgba& c);

@@ -1,5 +1,6 @@
 #include "PictureModel.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@ const std::vector<std::pair<std::string, ScreenRect>>& PlayRules::Buttons() {
       {"home", {30, 1730, 200, 1900}},
       {"hint", {690, 1730, 860, 1900}},
       {"settings", {880, 1730, 1050, 1900}},
+      {"level label", {235, 1767, 655, 1863}},
   };
   return buttons;
 }
@@ -68,6 +70,7 @@ class Reader {
     p.tag = o.value("tag", std::string());
     p.path = path.empty() ? p.name : path + "/" + p.name;
     p.topGroup = top.empty() ? p.name : top;
+    p.place = o.value("place", std::string());
     p.index = static_cast<int>(out_.objects.size());
     const json none;
     const json& pos = o.contains("position") ? o["position"] : none;
@@ -97,7 +100,10 @@ class Reader {
           p.sprite = c.value("sprite", std::string());
           p.order = c.value("order", 0);
           p.ppu = c.value("pixelsPerUnit", 100.f);
-          if (c.contains("color")) p.alpha = Num(c["color"], 3, 1);
+          if (c.contains("color")) {
+            p.alpha = Num(c["color"], 3, 1);
+            p.tint = std::min(Num(c["color"], 0, 1), std::min(Num(c["color"], 1, 1), Num(c["color"], 2, 1)));
+          }
         } else if (type == "BoxHitArea") {
           p.hasHit = true;
           if (c.contains("size")) {

@@ -20,7 +20,8 @@ struct PlayRules {
   static constexpr float kZoomMax = 10.f;        // orthographic size, widest
   static constexpr float kZoomOpening = kZoomMax;  // orthographic size every level opens with
   static constexpr float kWideShift = 2.f;       // levels 1 and 2 move the doubled rectangle left by this
-  // On-screen buttons of the play scene (home, hint with its count, settings), kept clear of finds.
+  // On-screen buttons of the play scene (home, hint with its count, settings) and the level
+  // label between them, kept clear of finds: presses there never reach the picture.
   static const std::vector<std::pair<std::string, ScreenRect>>& Buttons();
 };
 
@@ -39,6 +40,8 @@ struct PictureObject {
   int order = 0;
   float ppu = 100;
   float alpha = 1;
+  float tint = 1;          // darkest of the colour's red, green and blue
+  std::string place;       // the recipe place the generator put it in ("" when not told)
   // BoxHitArea
   bool hasHit = false;
   float hitW = 0, hitH = 0, hitOx = 0, hitOy = 0;  // local units; size 0 means "the sprite's size"

@@ -1,5 +1,6 @@
 #include "Backdrop.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace gq {
@@ -15,6 +16,123 @@ Rgba Color(const json& j, const char* key, const char* def) {
 float Range(const json& j, const char* key, int i, float def) {
   if (!j.contains(key) || !j[key].is_array() || j[key].size() <= static_cast<size_t>(i)) return def;
   return j[key][i].get<float>();
+}
+
+// Painted shapes over the bands: ponds, paths, rugs, wallpaper stripes, floor planks, light rays.
+void PaintShape(Image& img, const json& s, const WorldRect& area, float ppu, Rng& rng) {
+  auto px = [&](float x) { return (x - area.x0) * ppu; };
+  auto py = [&](float y) { return (area.y1 - y) * ppu; };
+  std::string type = s.value("type", std::string());
+  Rgba c = Color(s, "color", "#ffffff");
+  auto box = [&](float& x0, float& y0, float& x1, float& y1) {
+    x0 = Range(s, "area", 0, area.x0);
+    y0 = Range(s, "area", 1, area.y0);
+    x1 = Range(s, "area", 2, area.x1);
+    y1 = Range(s, "area", 3, area.y1);
+  };
+  if (type == "ellipse") {
+    float x = s.value("x", 0.f), y = s.value("y", 0.f), rx = s.value("rx", 1.f), ry = s.value("ry", 1.f);
+    if (s.contains("rim")) FillEllipse(img, px(x), py(y), (rx + s.value("rimWidth", 0.2f)) * ppu, (ry + s.value("rimWidth", 0.2f) * 0.6f) * ppu, Color(s, "rim", "#ffffff"));
+    FillEllipse(img, px(x), py(y), rx * ppu, ry * ppu, c);
+    if (s.contains("inner")) FillEllipse(img, px(x), py(y - ry * 0.15f), rx * 0.7f * ppu, ry * 0.55f * ppu, Color(s, "inner", "#ffffff"));
+  } else if (type == "poly") {
+    std::vector<std::pair<float, float>> pts;
+    float top = 1e9f, bottom = -1e9f;
+    for (const json& p : s["points"]) {
+      pts.emplace_back(px(p[0].get<float>()), py(p[1].get<float>()));
+      top = std::min(top, pts.back().second);
+      bottom = std::max(bottom, pts.back().second);
+    }
+    FillPolygon(img, pts, c, Color(s, "bottom", s.value("color", std::string("#ffffff")).c_str()), top, bottom);
+  } else if (type == "rect") {
+    float x0, y0, x1, y1;
+    box(x0, y0, x1, y1);
+    FillPolygon(img, {{px(x0), py(y1)}, {px(x1), py(y1)}, {px(x1), py(y0)}, {px(x0), py(y0)}}, c, Color(s, "bottom", s.value("color", std::string("#ffffff")).c_str()), py(y1), py(y0));
+  } else if (type == "stripes") {
+    float x0, y0, x1, y1;
+    box(x0, y0, x1, y1);
+    float w = s.value("width", 0.8f);
+    Rgba b = Color(s, "color2", "#ffffff00");
+    int i = 0;
+    for (float x = x0; x < x1; x += w, ++i) {
+      const Rgba& k = i % 2 == 0 ? c : b;
+      if (k.a <= 0) continue;
+      float xe = std::min(x1, x + w);
+      FillPolygon(img, {{px(x), py(y1)}, {px(xe), py(y1)}, {px(xe), py(y0)}, {px(x), py(y0)}}, k);
+    }
+  } else if (type == "dots") {
+    float x0, y0, x1, y1;
+    box(x0, y0, x1, y1);
+    float step = s.value("step", 1.0f), r = s.value("r", 0.08f);
+    int row = 0;
+    for (float y = y0 + step * 0.5f; y < y1; y += step, ++row)
+      for (float x = x0 + step * (row % 2 ? 1.f : 0.5f); x < x1; x += step) FillEllipse(img, px(x), py(y), r * ppu, r * ppu, c);
+  } else if (type == "planks") {
+    // Floor boards running into the distance: lines converging on a point above the picture.
+    float x0, y0, x1, y1;
+    box(x0, y0, x1, y1);
+    Rgba line = Color(s, "line", "#00000030");
+    float vx = s.value("vanishX", (x0 + x1) * 0.5f), vy = s.value("vanishY", y1 + 20);
+    float gap = s.value("gap", 1.2f);
+    for (float x = x0 - (x1 - x0); x < x1 + (x1 - x0); x += gap) {
+      // From the bottom edge towards the vanishing point, cut at the top edge.
+      float t = (y1 - y0) / (vy - y0);
+      float xt = x + (vx - x) * t;
+      FillPolygon(img, {{px(x) - 1.5f, py(y0)}, {px(x) + 1.5f, py(y0)}, {px(xt) + 1.f, py(y1)}, {px(xt) - 1.f, py(y1)}}, line);
+    }
+    for (float y = y0 + s.value("rowGap", 1.5f); y < y1; y += s.value("rowGap", 1.5f))
+      FillPolygon(img, {{px(x0), py(y) - 1.f}, {px(x1), py(y) - 1.f}, {px(x1), py(y) + 1.f}, {px(x0), py(y) + 1.f}}, line);
+  } else if (type == "rays") {
+    float x = s.value("x", 0.f), y = s.value("y", area.y1), len = s.value("length", 16.f);
+    int n = s.value("count", 6);
+    for (int i = 0; i < n; ++i) {
+      float a = -1.5708f + rng.Uniform(-0.5f, 0.5f), w = rng.Uniform(0.4f, 1.2f), ox = x + rng.Uniform(-14.f, 14.f);
+      float ex = ox + std::cos(a) * len, ey = y + std::sin(a) * len;
+      Rgba e = c;
+      e.a = 0;
+      FillPolygon(img, {{px(ox - w), py(y)}, {px(ox + w), py(y)}, {px(ex + w * 2.2f), py(ey)}, {px(ex - w * 2.2f), py(ey)}}, c, e, py(y), py(ey));
+    }
+  } else if (type == "kelp") {
+    // Swaying strands of kelp or tall grass rising from the ground, with leaves along them.
+    float x0, y0, x1, y1;
+    box(x0, y0, x1, y1);
+    int n = s.value("count", 20);
+    Rgba dark = Color(s, "color2", "#1f7a4a");
+    for (int i = 0; i < n; ++i) {
+      float bx = rng.Uniform(x0, x1), by = rng.Uniform(y0, y1);
+      float len = rng.Uniform(Range(s, "height", 0, 3.f), Range(s, "height", 1, 6.f));
+      float w = s.value("width", 0.16f), phase = rng.Uniform(0, 6.28f), amp = rng.Uniform(0.2f, 0.5f);
+      const Rgba& k = rng.Int(2) == 0 ? c : dark;
+      int steps = 18;
+      for (int j = 0; j < steps; ++j) {
+        float t0 = static_cast<float>(j) / steps, t1 = static_cast<float>(j + 1) / steps;
+        float ax = bx + std::sin(phase + t0 * 5) * amp * t0, ay = by + len * t0;
+        float cx = bx + std::sin(phase + t1 * 5) * amp * t1, cy = by + len * t1;
+        StrokeLine(img, px(ax), py(ay), px(cx), py(cy), w * (1.1f - 0.6f * t0) * ppu, k);
+        if (j % 3 == 1) FillEllipse(img, px(ax + (j % 2 ? 0.18f : -0.18f)), py(ay), 0.2f * ppu, 0.08f * ppu, k);
+      }
+    }
+  } else if (type == "path") {
+    // A winding path of the given width through points, drawn as joined round strokes.
+    float w = s.value("width", 1.f);
+    std::vector<std::pair<float, float>> pts;
+    for (const json& p : s["points"]) pts.emplace_back(p[0].get<float>(), p[1].get<float>());
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      int steps = 24;
+      for (int k = 0; k < steps; ++k) {
+        float t0 = static_cast<float>(k) / steps, t1 = static_cast<float>(k + 1) / steps;
+        auto lerp = [&](float t) {
+          float xa = pts[i].first + (pts[i + 1].first - pts[i].first) * t;
+          float ya = pts[i].second + (pts[i + 1].second - pts[i].second) * t;
+          return std::make_pair(xa, ya);
+        };
+        auto a = lerp(t0), b = lerp(t1);
+        // Nearer is wider: the path narrows as it goes back.
+        float wa = w * (1.f - 0.04f * (a.second - area.y0)), wb = w * (1.f - 0.04f * (b.second - area.y0));
+        StrokeLine(img, px(a.first), py(a.second), px(b.first), py(b.second), std::max(wa, wb) * ppu, c);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -66,6 +184,12 @@ Image PaintBackdrop(const json& recipe, const WorldRect& area, float ppu, unsign
       if (!s.value("front", false)) specks(s);
   }
 
+  auto shapes = [&](bool before) {
+    if (!b.contains("shapes")) return;
+    for (const json& s : b["shapes"])
+      if (s.value("before", false) == before) PaintShape(img, s, area, ppu, rng);
+  };
+  shapes(true);
   if (b.contains("layers")) {
     for (const json& l : b["layers"]) {
       float base = l.value("y", 0.f), amp = l.value("amp", 0.5f), wave = l.value("wave", 8.f);
@@ -114,6 +238,7 @@ Image PaintBackdrop(const json& recipe, const WorldRect& area, float ppu, unsign
       }
     }
   }
+  shapes(false);
   if (b.contains("specks")) {
     for (const json& s : b["specks"])
       if (s.value("front", false)) specks(s);

@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   gq::SpriteCache sprites(assets);
+  gq::PlaceCatalogue catalogue;
+  if (!gq::LoadPlaceCatalogue(content, catalogue, &err)) {
+    std::printf("ERROR the picture model: %s\n", err.c_str());
+    return 1;
+  }
   int errors = 0, themes = 0;
   for (const gq::ThemeInfo& theme : data.themes) {
     if (only >= 0 && theme.index != only) continue;
@@ -68,7 +73,18 @@ int main(int argc, char** argv) {
     if (!camera.fromScene)
       std::printf("theme %d: no main camera in its play scene; checking at orthographic size %.2f\n", theme.index,
                   camera.opening);
-    gq::ThemeReport rep = gq::ValidateTheme(theme, pic, sprites, camera);
+    // The theme's places, from its recipe.
+    gq::ThemePlaces places;
+    std::ifstream rin(content + "/" + theme.recipe);
+    nlohmann::json recipe = nlohmann::json::parse(rin, nullptr, false);
+    if (recipe.is_discarded() || !gq::ReadThemePlaces(recipe, places, &err)) {
+      std::printf("ERROR theme %d: cannot read the places of %s: %s\n", theme.index, theme.recipe.c_str(),
+                  recipe.is_discarded() ? "not JSON" : err.c_str());
+      ++errors;
+      continue;
+    }
+    gq::PictureModel model{&catalogue, &places};
+    gq::ThemeReport rep = gq::ValidateTheme(theme, pic, sprites, camera, &model);
     for (const std::string& e : rep.errors) std::printf("ERROR %s\n", e.c_str());
     for (const std::string& n : rep.notes) std::printf("%s\n", n.c_str());
     errors += static_cast<int>(rep.errors.size());

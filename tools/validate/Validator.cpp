@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -12,6 +13,8 @@ namespace gq {
 namespace {
 
 constexpr float kDeg = 3.14159265f / 180.f;
+constexpr float kMinHiddenSide = 0.8f;   // world units: about 77 screen pixels at the opening zoom
+constexpr float kMaxHiddenTurn = 20.f;   // degrees
 
 struct Interval {
   float lo, hi;
@@ -103,6 +106,108 @@ std::string Fmt(float v) {
   return b;
 }
 
+// Where every piece of the picture stands, checked against the picture model. Returns the depth
+// of each piece that keeps a drawing order (by object index).
+std::map<int, float> CheckPlaces(const Picture& pic, SpriteCache& sprites, const PictureModel& model,
+                                 const std::function<void(const std::string&)>& err) {
+  std::map<int, float> depth;
+  const ThemePlaces& places = *model.places;
+  for (const PictureObject& o : pic.objects) {
+    if (!o.hasSprite || o.name == "backdrop") continue;
+    bool painted = false;
+    const PlaceInfo* info = model.catalogue->ForSprite(o.sprite, &painted);
+    if (painted) {
+      const std::string prefix = "struct_";
+      const Structure* s = o.name.rfind(prefix, 0) == 0 ? places.FindStructure(o.name.substr(prefix.size())) : nullptr;
+      if (!s) {
+        err(o.name + ": painted picture " + o.sprite + " is no structure of the recipe");
+        continue;
+      }
+      if (!s->Flat()) depth[o.index] = s->base;
+      continue;
+    }
+    if (!info) {
+      err(o.name + ": " + o.sprite + " has no kind of place in props.json or items.json");
+      continue;
+    }
+    float w = 0, h = 0;
+    if (!SpriteWorldSize(o, sprites, w, h)) continue;
+    // A decoration's turn is its motion's business (a spin, a rock, a comet's slant): where it sits is checked.
+    Shape shape{o.x, o.y, o.tag == "decor" ? 0.f : o.rotation, w, h};
+    Fit fit;
+    if (!o.place.empty()) {
+      const Place* p = places.Find(o.place);
+      if (!p) {
+        err(o.name + ": names no place of the recipe (" + o.place + ")");
+        continue;
+      }
+      if (!info->Allows(p->kind)) {
+        err(o.name + ": out of place, belongs in " + info->KindsText() + ", not in " + KindName(p->kind) + " place " + p->name);
+        continue;
+      }
+      fit = FitPlace(*p, places.perspective, shape, info->size);
+    } else {
+      // Told by the nearest miss: a place it stands in but does not fit, before one it is not in.
+      std::string near, far;
+      for (const Place& p : places.places) {
+        if (!info->Allows(p.kind)) continue;
+        fit = FitPlace(p, places.perspective, shape, info->size);
+        if (fit.ok) break;
+        bool elsewhere = fit.why.find(" outside ") != std::string::npos || fit.why.find(" off the ") != std::string::npos ||
+                         fit.why.find("reaches out") != std::string::npos || fit.why.find("does not") == 0;
+        std::string& slot = elsewhere ? far : near;
+        if (slot.empty()) slot = fit.why;
+      }
+      if (!fit.ok) fit.why = !near.empty() ? near : !far.empty() ? far : "the recipe has no place of that kind";
+    }
+    if (!fit.ok) {
+      err(o.name + ": out of place, belongs in " + info->KindsText() + " (" + fit.why + ")");
+      continue;
+    }
+    if (fit.hasDepth && o.tag != "decor") depth[o.index] = fit.depth;
+  }
+  return depth;
+}
+
+// Of two overlapping pieces that stand somewhere, the one drawn later must not stand further back.
+void CheckDrawingOrder(const Picture& pic, SpriteCache& sprites, const std::map<int, float>& depth,
+                       const std::function<void(const std::string&)>& err) {
+  struct Standing {
+    const PictureObject* o;
+    const Image* img;
+    Box2 box;
+    float depth;
+    std::vector<std::pair<float, float>> pts;
+  };
+  std::vector<Standing> list;
+  for (const auto& [index, d] : depth) {
+    const PictureObject& o = pic.objects[static_cast<size_t>(index)];
+    const Image* img = sprites.Get(o.sprite);
+    if (!img) continue;
+    list.push_back({&o, img, SpriteBox(o, sprites), d, {}});
+  }
+  for (Standing& s : list) s.pts = OpaqueSamples(*s.o, *s.img);
+  auto drawnAfter = [](const PictureObject* a, const PictureObject* b) {
+    return a->order != b->order ? a->order > b->order : a->index > b->index;
+  };
+  for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t k = i + 1; k < list.size(); ++k) {
+      const Standing* a = &list[i];
+      const Standing* b = &list[k];
+      if (!Overlap(a->box, b->box)) continue;
+      if (drawnAfter(b->o, a->o)) std::swap(a, b);  // a is drawn over b
+      if (a->depth <= b->depth + PlaceRules::kDepthSlack) continue;
+      // Only pixels that really overlap count: measure on the smaller of the two.
+      const Standing* small = a->pts.size() <= b->pts.size() ? a : b;
+      const Standing* other = small == a ? b : a;
+      size_t hit = 0;
+      for (const auto& [x, y] : small->pts) hit += Covers(*other->o, *other->img, x, y);
+      if (hit >= std::max<size_t>(3, small->pts.size() / 25))
+        err(a->o->name + ": stands behind " + b->o->name + " but is drawn over it");
+    }
+  }
+}
+
 }  // namespace
 
 Box2 SearchRect(float cx, float cy, float w, float h, int level) {
@@ -165,7 +270,8 @@ bool Reachable(const Box2& box, const Box2& rect, float size) {
   return false;
 }
 
-ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites, const CameraSetup& camera) {
+ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites, const CameraSetup& camera,
+                          const PictureModel* model) {
   ThemeReport rep;
   auto err = [&](const std::string& s) { rep.errors.push_back("theme " + std::to_string(theme.index) + ": " + s); };
   for (const std::string& e : pic.errors) err(e);
@@ -226,6 +332,14 @@ ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCach
     if (!o.namePanelTemplate) err(o.name + ": namePanelPrefab is not the NamePanel template");
     if (o.name.empty()) err("a hidden object has no name");
     if (o.name.find(',') != std::string::npos) err(o.name + ": name holds a comma");
+    // Fair hiding: big enough to make out, upright enough to recognise, in its own colours.
+    if (o.hasSprite) {
+      float w = 0, h = 0;
+      if (SpriteWorldSize(o, sprites, w, h) && std::max(w, h) < kMinHiddenSide)
+        err(o.name + ": " + Fmt(std::max(w, h)) + " units long, too small to find fairly");
+      if (std::fabs(o.rotation) > kMaxHiddenTurn) err(o.name + ": turned " + Fmt(o.rotation) + " degrees, too far to recognise");
+      if (o.tint < 0.95f || o.alpha < 0.99f) err(o.name + ": drawn darkened or faded");
+    }
     if (!names.insert(o.name).second) err(o.name + ": name used twice");
     if (o.hasSprite) itemSprites.insert(o.sprite);
     hidden.push_back(&o);
@@ -233,6 +347,11 @@ ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCach
   for (const PictureObject& o : pic.objects)
     if (o.hasSprite && !o.hasHiddenItem && itemSprites.count(o.sprite))
       err(o.name + ": a decoy drawn with the hidden object picture " + o.sprite);
+
+  if (model && model->catalogue && model->places) {
+    std::map<int, float> depth = CheckPlaces(pic, sprites, *model, err);
+    CheckDrawingOrder(pic, sprites, depth, err);
+  }
 
   std::map<const PictureObject*, std::vector<std::pair<float, float>>> samples;
   for (const PictureObject* h : hidden) {
@@ -284,7 +403,7 @@ ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCach
           if (!hit[k] && Covers(o, *img, pts[k].first, pts[k].second)) hit[k] = true;
       }
       size_t n = static_cast<size_t>(std::count(hit.begin(), hit.end(), true));
-      if (n * 2 > pts.size()) {
+      if (n * 5 > pts.size()) {
         err(lv + h->name + ": " + std::to_string(n * 100 / pts.size()) + "% hidden under objects drawn above it");
         ++problems;
       }

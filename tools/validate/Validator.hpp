@@ -1,7 +1,12 @@
 // Checks that a theme picture can be played at every level of its theme: five findable hidden
 // objects per listed item, each inside the level's searchable rectangle, with its whole hit area
 // brought above the item bar and clear of the buttons by panning alone at the zoom the level opens
-// with, not under another hidden object's hit area and not mostly hidden by what is drawn above it.
+// with, not under another hidden object's hit area, no more than a fifth hidden by what is drawn
+// above it, big enough, upright enough and drawn in its own colours.
+//
+// With the picture model it also checks that every piece is where it belongs: in a place of the
+// recipe of a kind its catalogue entry allows, resting on its surface or hanging from its line,
+// sized for how far back it stands, and drawn in front of what stands behind it.
 #pragma once
 
 #include <string>
@@ -10,6 +15,7 @@
 #include "common/Catalogue.hpp"
 #include "common/PictureModel.hpp"
 #include "common/PictureRender.hpp"
+#include "common/PlaceModel.hpp"
 
 namespace gq {
 
@@ -42,8 +48,14 @@ CameraSetup ReadCameraSetup(const std::string& playScenePath);
 // `rect`.
 bool Reachable(const Box2& box, const Box2& rect, float size);
 
+// What belongs where: the catalogue of items and props and the theme recipe's places.
+struct PictureModel {
+  const PlaceCatalogue* catalogue = nullptr;
+  const ThemePlaces* places = nullptr;
+};
+
 ThemeReport ValidateTheme(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites,
-                          const CameraSetup& camera = {});
+                          const CameraSetup& camera = {}, const PictureModel* model = nullptr);
 // Writes one sheet: the picture as at each level, its hidden objects outlined.
 bool WriteContactSheet(const ThemeInfo& theme, const Picture& pic, SpriteCache& sprites, const std::string& path);
 

@@ -1,0 +1,104 @@
+#include "apps/web/WebProbe.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Camera.hpp"
+#include "engine/GameObject.hpp"
+#include "engine/Ui.hpp"
+#include "engine/World.hpp"
+#include "game/menu/LevelFlow.hpp"
+#include "game/menu/LevelPanel.hpp"
+#include "game/menu/MaskCtrl.hpp"
+#include "game/menu/MenuBtn.hpp"
+#include "game/play/HiddenItem.hpp"
+#include "game/play/ListItem.hpp"
+#include "game/play/SearchingItemList.hpp"
+#include "game/state/StaticClass.hpp"
+#include "platform/web/WebPlatform.hpp"
+
+namespace gq {
+namespace {
+
+nlohmann::json Point(const WebPlatform& platform, Vec2 screen) {
+    Vec2 css = platform.ToCanvas(screen);
+    return {{"x", css.x}, {"y", css.y}};
+}
+
+nlohmann::json CentreOf(const WebPlatform& platform, const GameObject* o) {
+    const RectTransform* rt = o ? o->GetComponent<RectTransform>() : nullptr;
+    if (!rt) return nullptr;
+    Rect r = rt->ScreenRect();
+    return Point(platform, {r.x + r.w * 0.5f, r.y + r.h * 0.5f});
+}
+
+template <class T> T* FindActive(const World& world) {
+    for (GameObject* o : world.Objects())
+        if (!o->IsDestroyed() && o->ActiveInHierarchy())
+            if (T* c = o->GetComponent<T>()) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string ProbeJson(const World& world, const WebPlatform& platform, std::int64_t frames) {
+    nlohmann::json j;
+    j["frames"] = frames;
+    j["scene"] = world.ActiveSceneIndex();
+    j["theme"] = StaticClass::currentScene;
+    j["level"] = StaticClass::currentLevel;
+
+    nlohmann::json themes = nlohmann::json::array();
+    for (GameObject* o : world.Objects()) {
+        if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
+        if (MenuBtn* b = o->GetComponent<MenuBtn>()) {
+            nlohmann::json t = CentreOf(platform, o);
+            if (t.is_null()) continue;
+            t["index"] = b->index;
+            t["unlocked"] = LevelFlow::IsUnlocked(b->index);
+            themes.push_back(t);
+        }
+    }
+    j["themes"] = themes;
+    MaskCtrl* intro = FindActive<MaskCtrl>(world);
+    j["start"] = intro && !intro->isShowPanel ? CentreOf(platform, intro->startBtn.Get()) : nlohmann::json();
+    LevelPanel* complete = FindActive<LevelPanel>(world);
+    j["continue"] = complete && !complete->isShowPanel ? CentreOf(platform, complete->btn.Get()) : nlohmann::json();
+
+    if (Camera* cam = world.MainCamera()) {
+        Vec3 p = cam->Position();
+        j["camera"] = {{"x", p.x}, {"y", p.y}, {"size", cam->orthographicSize}};
+        // Unfound objects a tap would find now: on the canvas, not under the interface, and
+        // the first thing a press there hits.
+        nlohmann::json hidden = nlohmann::json::array();
+        nlohmann::json found = nlohmann::json::array();
+        for (GameObject* o : world.FindObjectsWithTag("hidden_item")) {
+            HiddenItem* h = o->GetComponent<HiddenItem>();
+            if (!h) continue;
+            if (h->isFound) {
+                found.push_back(o->name);
+                continue;
+            }
+            if (!o->ActiveInHierarchy()) continue;
+            Vec3 s3 = cam->WorldToScreenPoint(o->Position());
+            Vec2 s{s3.x, s3.y};
+            if (s.x < 0 || s.x > kScreenWidth || s.y < 0 || s.y > kScreenHeight) continue;
+            if (world.PointerOverUi(s) || world.Raycast(s, 1e9f) != o) continue;
+            nlohmann::json entry = Point(platform, s);
+            entry["name"] = o->name;
+            entry["id"] = h->id;
+            hidden.push_back(entry);
+        }
+        j["hidden"] = hidden;
+        j["found"] = found;
+    }
+    if (SearchingItemList* level = FindActive<SearchingItemList>(world)) {
+        j["count"] = level->count;
+        nlohmann::json counters = nlohmann::json::array();
+        for (GameObject* o : world.FindObjectsWithTag("list_item"))
+            if (ListItem* li = o->GetComponent<ListItem>()) counters.push_back({{"id", li->id}, {"text", li->CounterDigit()}});
+        j["counters"] = counters;
+    }
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace gq

@@ -1,0 +1,16 @@
+#pragma once
+// What the page shows, as JSON, for the browser test and for a developer at the console
+// (`Module.gqProbe()`): the scene, theme and level, what can be pressed and where on the
+// canvas (CSS pixels from its top left), the camera, and the level's finds. It reads the game
+// and changes nothing.
+#include <cstdint>
+#include <string>
+
+namespace gq {
+
+class World;
+class WebPlatform;
+
+std::string ProbeJson(const World& world, const WebPlatform& platform, std::int64_t frames);
+
+}  // namespace gq

@@ -46,6 +46,11 @@ std::string ProbeJson(const World& world, const WebPlatform& platform, std::int6
     j["scene"] = world.ActiveSceneIndex();
     j["theme"] = StaticClass::currentScene;
     j["level"] = StaticClass::currentLevel;
+    // Where the 1080 x 1920 screen lies on the canvas: CSS x = left + screen x * scale,
+    // CSS y = top + (1920 - screen y) * scale.
+    Vec2 topLeft = platform.ToCanvas({0, float(kScreenHeight)});
+    Vec2 bottomRight = platform.ToCanvas({float(kScreenWidth), 0});
+    j["view"] = {{"left", topLeft.x}, {"top", topLeft.y}, {"scale", (bottomRight.x - topLeft.x) / float(kScreenWidth)}};
 
     nlohmann::json themes = nlohmann::json::array();
     for (GameObject* o : world.Objects()) {
@@ -71,13 +76,15 @@ std::string ProbeJson(const World& world, const WebPlatform& platform, std::int6
         // the first thing a press there hits.
         nlohmann::json hidden = nlohmann::json::array();
         nlohmann::json found = nlohmann::json::array();
+        nlohmann::json unfound = nlohmann::json::array();
         for (GameObject* o : world.FindObjectsWithTag("hidden_item")) {
             HiddenItem* h = o->GetComponent<HiddenItem>();
-            if (!h) continue;
+            if (!h || o->IsDestroyed()) continue;
             if (h->isFound) {
                 found.push_back(o->name);
                 continue;
             }
+            unfound.push_back(o->name);
             if (!o->ActiveInHierarchy()) continue;
             Vec3 s3 = cam->WorldToScreenPoint(o->Position());
             Vec2 s{s3.x, s3.y};
@@ -88,8 +95,9 @@ std::string ProbeJson(const World& world, const WebPlatform& platform, std::int6
             entry["id"] = h->id;
             hidden.push_back(entry);
         }
-        j["hidden"] = hidden;
-        j["found"] = found;
+        j["hidden"] = hidden;    // unfound and a tap away
+        j["found"] = found;      // found in this visit of the level (stored finds replayed at start are gone)
+        j["unfound"] = unfound;  // every object still to find
     }
     if (SearchingItemList* level = FindActive<SearchingItemList>(world)) {
         j["count"] = level->count;

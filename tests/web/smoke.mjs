@@ -1,0 +1,260 @@
+// The browser build, played in headless Chromium as a person would, through the page's own
+// input: a phone (touch emulated) opens the menu, touches a theme and start, pinches to zoom,
+// taps a hidden object, reloads the page and finds the find still there; then a desktop
+// window (mouse and wheel) plays on from the same storage. Any console error, uncaught
+// exception or game error line fails the run. Screenshots go to the output folder.
+//
+//   node tests/web/smoke.mjs SITE_DIR OUT_DIR
+//
+// Chromium is found as $GQ_CHROMIUM, or `chromium` on PATH.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [siteArg, out] = process.argv.slice(2);
+if (!siteArg || !out) {
+  console.error('usage: node smoke.mjs SITE_DIR OUT_DIR');
+  process.exit(2);
+}
+const site = path.resolve(siteArg);
+fs.mkdirSync(out, { recursive: true });
+
+function findChromium() {
+  if (process.env.GQ_CHROMIUM) return process.env.GQ_CHROMIUM;
+  for (const name of ['chromium', 'chromium-browser']) {
+    try {
+      return execFileSync('sh', ['-c', `command -v ${name}`]).toString().trim();
+    } catch {
+      // try the next name
+    }
+  }
+  throw new Error('no chromium on PATH (set GQ_CHROMIUM)');
+}
+
+// ---- a static server for the site, as any web server would serve it ----
+const types = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.json': 'application/json',
+};
+const server = http.createServer((req, res) => {
+  let file = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
+  if (file.endsWith('/')) file += 'index.html';
+  const full = path.join(site, path.normalize(file));
+  if (!full.startsWith(site + path.sep)) {
+    res.writeHead(403).end();
+    return;
+  }
+  fs.readFile(full, (err, data) => {
+    if (err) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(full)] || 'application/octet-stream' });
+    res.end(data);
+  });
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// ---- the browser ----
+const args = [
+  '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+  // WebGL as a phone has it, drawn in software here.
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+];
+if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gq-chromium-'));
+const browser = await puppeteer.launch({
+  executablePath: findChromium(), headless: true, args, userDataDir: profile, protocolTimeout: 120000,
+});
+
+const problems = [];
+const steps = [];
+function step(text) {
+  steps.push(text);
+  console.log(`- ${text}`);
+}
+function watch(page, label) {
+  page.on('console', (m) => {
+    const text = m.text();
+    if (m.type() === 'error') problems.push(`${label}: console error: ${text}`);
+    // The game's error lines (stderr) reach the console as warnings.
+    else if (text.startsWith('error: ')) problems.push(`${label}: game ${text}`);
+  });
+  page.on('pageerror', (e) => problems.push(`${label}: uncaught: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`${label}: request failed: ${r.url()} ${r.failure()?.errorText}`));
+}
+
+// The page is read through the DevTools protocol without a user gesture: puppeteer's own
+// evaluate() counts as one, which would let sound start before the first touch.
+const sessions = new Map();
+async function read(page, expression) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  const reply = await sessions.get(page).send('Runtime.evaluate', { expression, returnByValue: true });
+  if (reply.exceptionDetails) throw new Error(`${expression}: ${reply.exceptionDetails.text}`);
+  return reply.result.value;
+}
+const probe = (page) => read(page, 'window.Module && Module.gqProbe ? Module.gqProbe() : null');
+async function until(page, what, test, timeout = 60000) {
+  const start = Date.now();
+  for (;;) {
+    const p = await probe(page);
+    if (p && test(p)) return p;
+    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}; the page shows ${JSON.stringify(p)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+}
+// A few frames of the game, so that each input event lands in a frame of its own.
+async function frames(page, n) {
+  const now = (await probe(page)).frames;
+  await until(page, `${n} frames`, (p) => p.frames >= now + n, 20000);
+}
+function canvasPoint(p, screenX, screenY) {
+  return { x: p.view.left + screenX * p.view.scale, y: p.view.top + (1920 - screenY) * p.view.scale };
+}
+const audioState = (page) =>
+  read(page, "Module.SDL2 && Module.SDL2.audioContext ? Module.SDL2.audioContext.state : 'none'");
+const storeCopies = (page) => read(page, 'Module.gqStore.copying ? -1 : Module.gqStore.copies');
+
+async function touch(cdp, type, points) {
+  await cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p, i) => ({ x: p.x, y: p.y, id: i + 1, radiusX: 4, radiusY: 4, force: 1 })),
+  });
+}
+async function tap(page, cdp, point) {
+  await touch(cdp, 'touchStart', [point]);
+  await frames(page, 2);
+  await touch(cdp, 'touchEnd', []);
+  await frames(page, 2);
+}
+
+async function openLevel(page, input, label) {
+  const menu = await until(page, 'the menu', (p) => p.scene === 0 && p.themes.length > 0 && p.frames > 10);
+  const theme = menu.themes.find((t) => t.index === 0);
+  await input(theme);
+  const intro = await until(page, 'the intro panel of theme 0', (p) => p.start);
+  await page.screenshot({ path: path.join(out, `${label}-intro.png`) });
+  await input(intro.start);
+  return until(page, 'the play scene of theme 0', (p) => p.scene === 1 && p.count !== undefined && p.hidden.length > 0);
+}
+
+let failed = null;
+try {
+  // ---- a phone: touch only ----
+  const phone = await browser.newPage();
+  watch(phone, 'phone');
+  await phone.setViewport({ width: 412, height: 915, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  const cdp = await phone.createCDPSession();
+  const loadStart = Date.now();
+  await phone.goto(`${origin}/`);
+  await until(phone, 'the first menu frame', (p) => p.scene === 0 && p.frames >= 1);
+  step(`menu drawn ${Date.now() - loadStart} ms after the page was asked for`);
+  await frames(phone, 10);
+  await phone.screenshot({ path: path.join(out, 'phone-menu.png') });
+  const silent = await audioState(phone);
+  if (silent === 'running') throw new Error('sound ran before any gesture');
+  if (silent === 'none') throw new Error('the page has no audio context');
+
+  const tapOn = (point) => tap(phone, cdp, point);
+  let level = await openLevel(phone, tapOn, 'phone');
+  step('touched theme 0 and start: the level is open');
+  const sound = await audioState(phone);
+  if (sound !== 'running') throw new Error(`sound is "${sound}" after the first touch`);
+  step('sound runs after the first touch');
+  await frames(phone, 30);
+  await phone.screenshot({ path: path.join(out, 'phone-level.png') });
+
+  // Pinch: two fingers in the middle of the picture move apart.
+  const sizeBefore = level.camera.size;
+  const mid = canvasPoint(level, 540, 1250);
+  const spread = (d) => [{ x: mid.x - d, y: mid.y }, { x: mid.x + d, y: mid.y }];
+  await touch(cdp, 'touchStart', spread(40));
+  await frames(phone, 2);
+  for (let d = 55; d <= 160; d += 15) {
+    await touch(cdp, 'touchMove', spread(d));
+    await frames(phone, 1);
+  }
+  await touch(cdp, 'touchEnd', []);
+  level = await until(phone, 'the zoom to settle', (p) => p.camera.size < sizeBefore);
+  step(`pinched: the camera's size went from ${sizeBefore.toFixed(2)} to ${level.camera.size.toFixed(2)}`);
+  await frames(phone, 10);
+  await phone.screenshot({ path: path.join(out, 'phone-zoomed.png') });
+
+  // Find: tap an unfound object the probe says a tap would hit.
+  level = await until(phone, 'an object to tap', (p) => p.hidden.length > 0);
+  const target = level.hidden[0];
+  const copiesBefore = await storeCopies(phone);
+  await tap(phone, cdp, target);
+  level = await until(phone, `the find of ${target.name}`, (p) => p.found.includes(target.name) && p.count === 1);
+  step(`tapped "${target.name}": found, count 1`);
+  for (const start = Date.now(); (await storeCopies(phone)) <= copiesBefore;) {
+    if (Date.now() - start > 20000) throw new Error('the find was not copied to the browser\'s storage');
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  step('the find was copied to the browser\'s storage');
+  await frames(phone, 60);
+  await phone.screenshot({ path: path.join(out, 'phone-found.png') });
+
+  // Reload: the menu again, and the level still knows the find.
+  await phone.reload();
+  level = await openLevel(phone, tapOn, 'phone-reloaded');
+  const counter = level.counters.find((c) => c.id === target.id);
+  if (level.unfound.includes(target.name) || level.count !== 1 || !counter || counter.text !== '1') {
+    throw new Error(`after a reload the level shows ${JSON.stringify({ count: level.count, counter, unfound: level.unfound })}`);
+  }
+  step(`reloaded: "${target.name}" is still found: count 1, its counter reads 1`);
+  await frames(phone, 30);
+  await phone.screenshot({ path: path.join(out, 'phone-reloaded-level.png') });
+  await phone.close();
+
+  // ---- a desktop window: mouse and wheel, the same storage ----
+  const desk = await browser.newPage();
+  watch(desk, 'desktop');
+  await desk.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
+  await desk.goto(`${origin}/`);
+  const click = async (point) => {
+    await desk.mouse.move(point.x, point.y);
+    await desk.mouse.down();
+    await frames(desk, 2);
+    await desk.mouse.up();
+    await frames(desk, 2);
+  };
+  level = await openLevel(desk, click, 'desktop');
+  if (level.count !== 1) throw new Error(`the desktop window shows count ${level.count}, not the phone's 1`);
+  const wheelAt = canvasPoint(level, 540, 1250);
+  const deskSize = level.camera.size;
+  await desk.mouse.move(wheelAt.x, wheelAt.y);
+  await desk.mouse.wheel({ deltaY: -300 });
+  level = await until(desk, 'the wheel zoom', (p) => p.camera.size < deskSize);
+  step(`wheel: the camera's size went from ${deskSize.toFixed(2)} to ${level.camera.size.toFixed(2)}`);
+  level = await until(desk, 'an object to click', (p) => p.hidden.length > 0);
+  const second = level.hidden[0];
+  await click(second);
+  level = await until(desk, `the find of ${second.name}`, (p) => p.found.includes(second.name) && p.count === 2);
+  step(`clicked "${second.name}": found, count 2`);
+  await frames(desk, 30);
+  await desk.screenshot({ path: path.join(out, 'desktop-found.png') });
+  await desk.close();
+} catch (e) {
+  failed = e;
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(profile, { recursive: true, force: true });
+}
+
+for (const p of problems) console.log(`problem: ${p}`);
+console.log(`screenshots in ${out}`);
+if (failed) {
+  console.log(`FAILED: ${failed.message}`);
+  process.exit(1);
+}
+if (problems.length) {
+  console.log(`FAILED: ${problems.length} console problem(s)`);
+  process.exit(1);
+}
+console.log(`passed: ${steps.length} steps`);

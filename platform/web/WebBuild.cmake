@@ -100,3 +100,16 @@ add_custom_command(OUTPUT ${GQ_SITE}/index.html
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${GQ_SHELL}/index.html ${GQ_SITE}/index.html
   DEPENDS ${GQ_SHELL}/index.html VERBATIM)
 add_custom_target(gq_site ALL DEPENDS ${GQ_SITE}/index.html ${GQ_SITE}/glimmerquest.data glimmerquest)
+
+# The HTTP client checked in a real browser (tests/web/smoke.mjs opens it), beside the site:
+# it is no part of what is served to players.
+add_executable(gq_http_check ${CMAKE_SOURCE_DIR}/tests/web/HttpCheckMain.cpp)
+target_link_libraries(gq_http_check PRIVATE gq_engine)
+set_target_properties(gq_http_check PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/http-check
+  OUTPUT_NAME http-check SUFFIX ".js")
+target_link_options(gq_http_check PRIVATE -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/http-check/http-check.html
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/tests/web/http-check.html
+          ${CMAKE_BINARY_DIR}/http-check/http-check.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/tests/web/http-check.html gq_http_check VERBATIM)
+add_custom_target(gq_http_check_page ALL DEPENDS ${CMAKE_BINARY_DIR}/http-check/http-check.html)

@@ -36,7 +36,10 @@ unpack() {
     local tree="$work/src/$name-$upstream"
     local dsc="$work/downloads/${name}_${version#*:}.dsc"
     if [ ! -f "$dsc" ]; then
-        (cd "$work/downloads" && apt-get source --download-only -qq "$name=$version" >&2) || {
+        # As root, apt's download user could not write here; it says so and carries on as root.
+        local sandbox=()
+        [ "$(id -u)" -eq 0 ] && sandbox=(-o APT::Sandbox::User=root)
+        (cd "$work/downloads" && apt-get source "${sandbox[@]}" --download-only -qq "$name=$version" >&2) || {
             echo "error: cannot fetch the Debian source of $name $version." >&2
             echo "       The mirror may have moved on to a newer version: see 'apt-cache showsrc $name'" >&2
             echo "       and update scripts/web/libs.txt." >&2

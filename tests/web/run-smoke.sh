@@ -32,4 +32,6 @@ if ! cmp -s "$src/tests/web/package-lock.json" "$work/package-lock.json" || [ ! 
 fi
 cp "$src/tests/web/smoke.mjs" "$work/smoke.mjs"
 echo "testing the browser build in $site (built $(date -r "$site/glimmerquest.wasm" '+%Y-%m-%d %H:%M'))"
-GQ_CHROMIUM="$chromium" exec node "$work/smoke.mjs" "$site" "$src/build-web/shots"
+check="$src/build-web/game/http-check"
+[ -f "$check/http-check.js" ] || check=""
+GQ_CHROMIUM="$chromium" exec node "$work/smoke.mjs" "$site" "$src/build-web/shots" $check

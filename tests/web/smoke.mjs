@@ -4,7 +4,10 @@
 // window (mouse and wheel) plays on from the same storage. Any console error, uncaught
 // exception or game error line fails the run. Screenshots go to the output folder.
 //
-//   node tests/web/smoke.mjs SITE_DIR OUT_DIR
+//   node tests/web/smoke.mjs SITE_DIR OUT_DIR [HTTP_CHECK_DIR]
+//
+// With HTTP_CHECK_DIR (build-web/game/http-check), the engine's HTTP client is also checked in
+// the browser against an HTTPS host of the test's own, with a certificate made for the run.
 //
 // Chromium is found as $GQ_CHROMIUM, or `chromium` on PATH.
 import { execFileSync } from 'node:child_process';
@@ -14,12 +17,13 @@ import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
 
-const [siteArg, out] = process.argv.slice(2);
+const [siteArg, out, httpCheckArg] = process.argv.slice(2);
 if (!siteArg || !out) {
   console.error('usage: node smoke.mjs SITE_DIR OUT_DIR');
   process.exit(2);
 }
 const site = path.resolve(siteArg);
+const httpCheck = httpCheckArg ? path.resolve(httpCheckArg) : null;
 fs.mkdirSync(out, { recursive: true });
 
 function findChromium() {
@@ -42,8 +46,13 @@ const types = {
 const server = http.createServer((req, res) => {
   let file = decodeURIComponent(new URL(req.url, 'http://localhost').pathname);
   if (file.endsWith('/')) file += 'index.html';
-  const full = path.join(site, path.normalize(file));
-  if (!full.startsWith(site + path.sep)) {
+  let root = site;
+  if (httpCheck && file.startsWith('/http-check/')) {
+    root = httpCheck;
+    file = file.slice('/http-check'.length);
+  }
+  const full = path.join(root, path.normalize(file));
+  if (!full.startsWith(root + path.sep)) {
     res.writeHead(403).end();
     return;
   }
@@ -59,6 +68,63 @@ const server = http.createServer((req, res) => {
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
 
+// ---- an HTTPS host for the HTTP client's check, with a certificate made for this run ----
+let httpsHost = null;
+let spki = null;
+const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'gq-cert-'));
+if (httpCheck) {
+  const key = path.join(certDir, 'key.pem');
+  const cert = path.join(certDir, 'cert.pem');
+  execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '1',
+    '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1'], { stdio: 'ignore' });
+  // Chromium trusts exactly this certificate, by the hash of its public key.
+  spki = execFileSync('sh', ['-c', `openssl x509 -in '${cert}' -pubkey -noout | openssl pkey -pubin -outform der | ` +
+    'openssl dgst -sha256 -binary | base64']).toString().trim();
+  const { default: https } = await import('node:https');
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  httpsHost = https.createServer({ key: fs.readFileSync(key), cert: fs.readFileSync(cert) }, async (req, res) => {
+    const cors = {
+      'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'GET, POST, PUT',
+      'Access-Control-Allow-Headers': 'Content-Type',
+    };
+    if (req.method === 'OPTIONS') return res.writeHead(204, cors).end();
+    const body = await new Promise((resolve) => {
+      let b = '';
+      req.on('data', (c) => (b += c));
+      req.on('end', () => resolve(b));
+    });
+    let live = true;
+    res.on('close', () => (live = false));
+    switch (req.url) {
+      case '/ok': return res.writeHead(200, cors).end('{"hello":1}');
+      case '/missing': return res.writeHead(404, cors).end('nope');
+      case '/big': return res.writeHead(200, { ...cors, 'Content-Length': 2000 }).end('x'.repeat(2000));
+      case '/cap': return res.writeHead(200, cors).end('y'.repeat(1000));
+      case '/big-chunked':
+        res.writeHead(200, cors);
+        for (let i = 0; i < 5 && live; ++i) {
+          res.write('z'.repeat(400));
+          await sleep(30);
+        }
+        return res.end();
+      case '/slow-headers':
+        await sleep(2500);
+        return live ? res.writeHead(200, cors).end('late') : undefined;
+      case '/slow-body':
+        res.writeHead(200, cors);
+        for (let i = 0; i < 20 && live; ++i) {
+          res.write('.');
+          await sleep(200);
+        }
+        return res.end();
+      case '/echo':
+        return res.writeHead(200, cors).end(JSON.stringify({ method: req.method, type: req.headers['content-type'], body }));
+      default: return res.writeHead(404, cors).end();
+    }
+  });
+  await new Promise((resolve) => httpsHost.listen(0, '127.0.0.1', resolve));
+}
+
 // ---- the browser ----
 const args = [
   '--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
@@ -67,6 +133,7 @@ const args = [
   '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
 ];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+if (spki) args.push(`--ignore-certificate-errors-spki-list=${spki}`);
 const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'gq-chromium-'));
 const browser = await puppeteer.launch({
   executablePath: findChromium(), headless: true, args, userDataDir: profile, protocolTimeout: 120000,
@@ -78,14 +145,16 @@ function step(text) {
   steps.push(text);
   console.log(`- ${text}`);
 }
-function watch(page, label) {
+function watch(page, label, network = true) {
+  page.on('pageerror', (e) => problems.push(`${label}: uncaught: ${e.message}`));
+  // The HTTP client's check fails requests on purpose: there only exceptions count.
+  if (!network) return;
   page.on('console', (m) => {
     const text = m.text();
     if (m.type() === 'error') problems.push(`${label}: console error: ${text}`);
     // The game's error lines (stderr) reach the console as warnings.
     else if (text.startsWith('error: ')) problems.push(`${label}: game ${text}`);
   });
-  page.on('pageerror', (e) => problems.push(`${label}: uncaught: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`${label}: request failed: ${r.url()} ${r.failure()?.errorText}`));
 }
 
@@ -239,11 +308,48 @@ try {
   await frames(desk, 30);
   await desk.screenshot({ path: path.join(out, 'desktop-found.png') });
   await desk.close();
+
+  // ---- the engine's HTTP client on fetch(), against the HTTPS host ----
+  if (httpsHost) {
+    const check = await browser.newPage();
+    watch(check, 'http-check', false);
+    const host = `https://127.0.0.1:${httpsHost.address().port}`;
+    await check.goto(`${origin}/http-check/http-check.html?${encodeURIComponent(host)}`);
+    let results = null;
+    for (const start = Date.now(); !results; await new Promise((r) => setTimeout(r, 100))) {
+      results = await read(check, 'Module.gqHttpResults || null');
+      if (Date.now() - start > 60000) throw new Error('the HTTP client check did not finish');
+    }
+    const expect = [
+      ['ok', (r) => r.ok && r.status === 200 && r.body === '{"hello":1}'],
+      ['not-found', (r) => r.ok && r.status === 404 && r.body === 'nope'],
+      ['too-large-announced', (r) => !r.ok && r.status === 200 && r.body === '' && /larger than 1000 bytes/.test(r.error)],
+      ['too-large-streamed', (r) => !r.ok && r.body === '' && /larger than 1000 bytes/.test(r.error)],
+      ['exactly-the-cap', (r) => r.ok && r.body.length === 1000],
+      ['slow-headers', (r) => !r.ok && r.status === 0 && /connection timed out/.test(r.error)],
+      ['slow-body', (r) => !r.ok && r.status === 200 && r.body === '' && /timed out/.test(r.error)],
+      ['plain-http', (r) => !r.ok && /only HTTPS/.test(r.error)],
+      ['bad-header', (r) => !r.ok && r.error === 'malformed request header'],
+      ['put-with-body', (r) => r.ok && r.body === JSON.stringify({ method: 'PUT', type: 'application/json', body: '{"x":1}' })],
+      ['dropped', (r) => r.before === 1 && r.after === 0],
+      ['client-gone', (r) => !r.ok && /cancelled/.test(r.error)],
+    ];
+    const wrong = expect.filter(([name, ok]) => !results[name] || !ok(results[name]));
+    if (wrong.length) {
+      throw new Error(`HTTP client in the browser: ${wrong.map(([n]) => `${n} gave ${JSON.stringify(results[n])}`).join('; ')}`);
+    }
+    step(`HTTP client on fetch(): ${expect.length} cases as on the desktop (status, cap, time-outs, HTTPS only, cancelling)`);
+    await check.close();
+  } else {
+    step('HTTP client check skipped: no http-check page given');
+  }
 } catch (e) {
   failed = e;
 } finally {
   await browser.close();
   server.close();
+  if (httpsHost) httpsHost.close();
+  fs.rmSync(certDir, { recursive: true, force: true });
   fs.rmSync(profile, { recursive: true, force: true });
 }
 

@@ -92,6 +92,8 @@ void Frame() {
     game.runtime->Frame();
     // Every write of this frame is committed; the browser's copy of /data follows now.
     SyncStoredProgress();
+    // Milliseconds from the page's start to its first drawn frame (the benchmark reads it).
+    if (game.runtime->Stats().frames == 1) EM_ASM({ Module.gqFirstFrameMs = performance.now(); });
 }
 
 }  // namespace
@@ -99,8 +101,7 @@ void Frame() {
 // Module.gqProbe() in pre.js: what the page shows now, as JSON (see WebProbe.hpp).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* gq_probe() {
     static std::string text;
-    text = g_ready ? ProbeJson(*g_game->world, *g_game->platform, g_game->runtime->Stats().frames)
-                                   : std::string("null");
+    text = g_ready ? ProbeJson(*g_game->world, *g_game->platform, g_game->runtime->Stats()) : std::string("null");
     return text.c_str();
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/Camera.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/Runtime.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
 #include "game/menu/LevelFlow.hpp"
@@ -40,9 +41,11 @@ template <class T> T* FindActive(const World& world) {
 
 }  // namespace
 
-std::string ProbeJson(const World& world, const WebPlatform& platform, std::int64_t frames) {
+std::string ProbeJson(const World& world, const WebPlatform& platform, const FrameStats& stats) {
     nlohmann::json j;
-    j["frames"] = frames;
+    j["frames"] = stats.frames;
+    j["stepMs"] = stats.totalStepMs;  // all frames' steps 1-7 together, wall clock
+    j["longestStepMs"] = stats.longestStepMs;
     j["scene"] = world.ActiveSceneIndex();
     j["theme"] = StaticClass::currentScene;
     j["level"] = StaticClass::currentLevel;

@@ -9,6 +9,8 @@
 // Options come from the page's address, as key=value pairs after '?':
 //   platform=android|ios|editor-macos|linux   behave as that platform (ads and decorations)
 //   scene=N                                   start in scene N (0 the menu, 1..7 play scenes)
+//   remote_host=HOST[:PORT]                   host of the remote ad configuration (HTTPS; it
+//                                             must allow the page's origin, see README)
 #include <emscripten.h>
 
 #include <cstdio>
@@ -47,6 +49,17 @@ namespace {
 
 const std::string kAssetDir = "/assets";
 const std::string kDataDir = "/data";  // kept by the browser (see pre.js)
+
+// A link could carry any text here; only a host name or address and a port reach the URL.
+bool IsHostAndPort(const std::string& s) {
+    if (s.empty() || s.size() > 255) return false;
+    for (char c : s) {
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                  c == ':' || c == '[' || c == ']';
+        if (!ok) return false;
+    }
+    return true;
+}
 
 bool ApplyPlatform(const std::string& name) {
     if (name.empty()) Application::platform = RuntimePlatform::LinuxPlayer;
@@ -106,7 +119,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* gq_probe() {
 }
 
 int main(int argc, char** argv) {
-    std::string platformName;
+    std::string platformName, remoteHost;
     int startScene = 0;
     bool platformGiven = false;
     std::vector<std::string> bad;
@@ -117,6 +130,8 @@ int main(int argc, char** argv) {
         if (key == "platform") {
             platformName = value;
             platformGiven = true;
+        } else if (key == "remote_host" && IsHostAndPort(value)) {
+            remoteHost = value;
         } else if (key == "scene" && value.size() == 1 && value[0] >= '0' && value[0] <= '7') {
             startScene = value[0] - '0';
         } else if (!key.empty()) {
@@ -129,8 +144,9 @@ int main(int argc, char** argv) {
     const std::string configFile = kAssetDir + "/settings.toml";
     bool settingsRead = ReadSettingsFile(configFile, settings, settingsError);
     if (platformGiven) settings.platform = platformName;
+    if (!remoteHost.empty()) settings.remoteHost = remoteHost;
     if (!settingsRead) Log::Error("settings file \"" + configFile + "\" not read: " + settingsError);
-    for (const std::string& b : bad) Log::Error("page option \"" + b + "\" not understood (platform=..., scene=0..7)");
+    for (const std::string& b : bad) Log::Error("page option \"" + b + "\" not understood (platform=..., scene=0..7, remote_host=...)");
     if (!ApplyPlatform(settings.platform)) {
         Log::Error("unknown platform \"" + settings.platform + "\" (android, ios, editor-macos or linux)");
         settings.platform.clear();

@@ -6,8 +6,9 @@
 //
 //   node tests/web/smoke.mjs SITE_DIR OUT_DIR [HTTP_CHECK_DIR]
 //
-// With HTTP_CHECK_DIR (build-web/game/http-check), the engine's HTTP client is also checked in
-// the browser against an HTTPS host of the test's own, with a certificate made for the run.
+// The page fetches its remote ad configuration (ads off) from an HTTPS host of the test's own,
+// with a certificate made for the run. With HTTP_CHECK_DIR (build-web/game/http-check), the
+// engine's HTTP client is also checked in the browser against that host.
 //
 // Chromium is found as $GQ_CHROMIUM, or `chromium` on PATH.
 import { execFileSync } from 'node:child_process';
@@ -67,12 +68,13 @@ const server = http.createServer((req, res) => {
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
+let gamePage = `${origin}/`;
 
-// ---- an HTTPS host for the HTTP client's check, with a certificate made for this run ----
+// ---- an HTTPS host: the remote configuration and the HTTP client's check ----
 let httpsHost = null;
 let spki = null;
 const certDir = fs.mkdtempSync(path.join(os.tmpdir(), 'gq-cert-'));
-if (httpCheck) {
+{
   const key = path.join(certDir, 'key.pem');
   const cert = path.join(certDir, 'cert.pem');
   execFileSync('openssl', ['req', '-x509', '-newkey', 'rsa:2048', '-nodes', '-keyout', key, '-out', cert, '-days', '1',
@@ -96,6 +98,8 @@ if (httpCheck) {
     let live = true;
     res.on('close', () => (live = false));
     switch (req.url) {
+      case '/glimmerquest_show_ads_v2.5.json':
+        return res.writeHead(200, { ...cors, 'Content-Type': 'application/json' }).end('{"Ios": false, "Android": false}');
       case '/ok': return res.writeHead(200, cors).end('{"hello":1}');
       case '/missing': return res.writeHead(404, cors).end('nope');
       case '/big': return res.writeHead(200, { ...cors, 'Content-Length': 2000 }).end('x'.repeat(2000));
@@ -123,6 +127,7 @@ if (httpCheck) {
     }
   });
   await new Promise((resolve) => httpsHost.listen(0, '127.0.0.1', resolve));
+  gamePage = `${origin}/?remote_host=127.0.0.1:${httpsHost.address().port}`;
 }
 
 // ---- the browser ----
@@ -219,7 +224,7 @@ try {
   await phone.setViewport({ width: 412, height: 915, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
   const cdp = await phone.createCDPSession();
   const loadStart = Date.now();
-  await phone.goto(`${origin}/`);
+  await phone.goto(gamePage);
   await until(phone, 'the first menu frame', (p) => p.scene === 0 && p.frames >= 1);
   step(`menu drawn ${Date.now() - loadStart} ms after the page was asked for`);
   await frames(phone, 10);
@@ -284,7 +289,7 @@ try {
   const desk = await browser.newPage();
   watch(desk, 'desktop');
   await desk.setViewport({ width: 1280, height: 800, deviceScaleFactor: 1 });
-  await desk.goto(`${origin}/`);
+  await desk.goto(gamePage);
   const click = async (point) => {
     await desk.mouse.move(point.x, point.y);
     await desk.mouse.down();
@@ -310,7 +315,7 @@ try {
   await desk.close();
 
   // ---- the engine's HTTP client on fetch(), against the HTTPS host ----
-  if (httpsHost) {
+  if (httpCheck) {
     const check = await browser.newPage();
     watch(check, 'http-check', false);
     const host = `https://127.0.0.1:${httpsHost.address().port}`;

@@ -23,6 +23,7 @@
 
 #include "apps/SettingsFile.hpp"
 #include "apps/web/WebProbe.hpp"
+#include "engine/Ads.hpp"
 #include "engine/Http.hpp"
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
@@ -32,16 +33,9 @@
 #include "engine/World.hpp"
 #include "game/GameComponents.hpp"
 #include "game/GameSettings.hpp"
+#include "platform/adsim/SimAdNetwork.hpp"
 #include "platform/web/WebPlatform.hpp"
 #include "platform/web/WebStorage.hpp"
-
-// The simulated ad network joins the page as on the desktop, once it is part of the tree.
-#if __has_include("platform/adsim/SimAdNetwork.hpp")
-#include "engine/Ads.hpp"
-#include "game/state/StaticClass.hpp"
-#include "platform/adsim/SimAdNetwork.hpp"
-#define GQ_WEB_HAS_ADSIM 1
-#endif
 
 using namespace gq;
 
@@ -92,9 +86,7 @@ struct WebGame {
     std::unique_ptr<Resources> resources;
     std::unique_ptr<World> world;
     std::unique_ptr<Runtime> runtime;
-#ifdef GQ_WEB_HAS_ADSIM
     std::unique_ptr<SimAdNetwork> ads;
-#endif
 };
 WebGame* g_game = nullptr;
 bool g_ready = false;  // main() has set everything up
@@ -145,7 +137,11 @@ int main(int argc, char** argv) {
     bool settingsRead = ReadSettingsFile(configFile, settings, settingsError);
     if (platformGiven) settings.platform = platformName;
     if (!remoteHost.empty()) settings.remoteHost = remoteHost;
+    AdSimSettings adSim;
+    std::string adSimError;
+    bool adSimRead = !settingsRead || ReadAdSimSettings(configFile, adSim, adSimError);
     if (!settingsRead) Log::Error("settings file \"" + configFile + "\" not read: " + settingsError);
+    if (!adSimRead) Log::Error("settings file \"" + configFile + "\": " + adSimError);
     for (const std::string& b : bad) Log::Error("page option \"" + b + "\" not understood (platform=..., scene=0..7, remote_host=...)");
     if (!ApplyPlatform(settings.platform)) {
         Log::Error("unknown platform \"" + settings.platform + "\" (android, ios, editor-macos or linux)");
@@ -162,11 +158,10 @@ int main(int argc, char** argv) {
 
     game.http = std::make_unique<HttpClient>(HttpSettings{});
     HttpClient::SetCurrent(game.http.get());
-#ifdef GQ_WEB_HAS_ADSIM
-    // No ads SDK runs in a page: the simulated network shows test ads on the canvas.
-    game.ads = std::make_unique<SimAdNetwork>(AdSimSettings{});
+    // No ads SDK runs in a page: the simulated network shows its test ads on the canvas, as
+    // in the desktop window.
+    game.ads = std::make_unique<SimAdNetwork>(adSim);
     AdNetwork::SetCurrent(game.ads.get());
-#endif
 
     // The browser calls Frame() before every repaint, from the next one on; main() returns once
     // the game is set up and the game lives on in g_game. The loop is set first because SDL
@@ -184,9 +179,7 @@ int main(int argc, char** argv) {
     game.runtime = std::make_unique<Runtime>(*game.platform, *game.world);
     HttpClient* http = game.http.get();
     game.runtime->SetNetworkPoll([http] { http->Poll(); });
-#ifdef GQ_WEB_HAS_ADSIM
     game.runtime->SetOverlay(game.ads.get());
-#endif
     game.runtime->SetDrawEveryFrame(true);
     game.world->LoadSceneNow(startScene);
     Log::Info(std::string("page: drawing with ") + game.platform->RendererKind());

@@ -80,9 +80,10 @@ target_link_options(glimmerquest PRIVATE
   # only come along when named (the list is a file: its names begin with '$').
   -sMAX_WEBGL_VERSION=2 -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${GQ_SHELL}/library-funcs.json
   # Saved progress lives in IndexedDB through IDBFS (mounted by pre.js before main()).
-  -lidbfs.js -sFORCE_FILESYSTEM=1 "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']"
+  # The asset package's loader needs the file system's calls on Module (FORCE_FILESYSTEM).
+  -lidbfs.js -sFORCE_FILESYSTEM=1
   --pre-js ${GQ_SHELL}/pre.js)
-set_property(TARGET glimmerquest APPEND PROPERTY LINK_DEPENDS ${GQ_SHELL}/pre.js)
+set_property(TARGET glimmerquest APPEND PROPERTY LINK_DEPENDS ${GQ_SHELL}/pre.js ${GQ_SHELL}/library-funcs.json)
 
 # The assets, packed on their own into glimmerquest.data (with its loader glimmerquest.data.js),
 # so that a change of code does not pack them again, nor a change of pictures link again.

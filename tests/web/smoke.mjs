@@ -269,7 +269,7 @@ try {
     if (Date.now() - start > 20000) throw new Error('the find was not copied to the browser\'s storage');
     await new Promise((r) => setTimeout(r, 50));
   }
-  step('the find was copied to the browser\'s storage');
+  step(`the find was copied to the browser's storage (the copy took ${(await read(phone, 'Module.gqStore.lastCopyMs')).toFixed(1)} ms)`);
   await frames(phone, 60);
   await phone.screenshot({ path: path.join(out, 'phone-found.png') });
 

@@ -23,6 +23,7 @@ Module['gqStore'] = {
   again: false,      // the folder changed while it ran: copy once more after it
   copies: 0,         // copies finished (the browser test waits on this)
   failures: 0,
+  lastCopyMs: 0,     // how long the last copy took, from the frame's end to IndexedDB's commit
   seen: {},          // file name -> "mtime:size" at the last look
 
   // After each frame: has any file changed? SQLite has committed whatever it wrote by the
@@ -72,8 +73,10 @@ Module['gqStore'] = {
       return;
     }
     store.copying = true;
+    var started = performance.now();
     FS.syncfs(false, function (err) {
       store.copying = false;
+      store.lastCopyMs = performance.now() - started;
       if (err) {
         store.failures += 1;
         console.warn('GlimmerQuest: saving progress to the browser failed: ' + err);

@@ -283,6 +283,14 @@ try {
   step(`reloaded: "${target.name}" is still found: count 1, its counter reads 1`);
   await frames(phone, 30);
   await phone.screenshot({ path: path.join(out, 'phone-reloaded-level.png') });
+
+  // The browser takes the WebGL context away and gives it back: the page starts afresh.
+  await read(phone, "window.gqLose = GLctx.getExtension('WEBGL_lose_context'); gqLose.loseContext(); 1");
+  await new Promise((r) => setTimeout(r, 300));
+  await read(phone, 'gqLose.restoreContext(); 1');
+  await phone.waitForNavigation({ timeout: 20000 });
+  await until(phone, 'the menu after the context came back', (p) => p.scene === 0 && p.frames > 5);
+  step('a lost and restored WebGL context starts the page afresh');
   await phone.close();
 
   // ---- a desktop window: mouse and wheel, the same storage ----

@@ -4,6 +4,8 @@
 //  - copies it once more when the page is hidden or left;
 //  - resumes the game's sound on the player's first touch, click or key (browsers start Web
 //    Audio suspended and only a gesture may resume it);
+//  - starts the page afresh when the browser gives back a WebGL context it took away (phones do
+//    that to pages in the background; SDL cannot rebuild its textures), once progress is copied;
 //  - turns the page's address (?platform=android&scene=1) into main()'s arguments;
 //  - offers Module.gqProbe(), what the page shows as an object (see apps/web/WebProbe.hpp).
 
@@ -143,6 +145,24 @@ Module['preRun'] = [].concat(Module['preRun'] || [], [function () { Module['gqSt
   ['pointerup', 'touchend', 'mousedown', 'keydown'].forEach(function (type) {
     document.addEventListener(type, onGesture, true);
   });
+
+  // A lost WebGL context takes every picture with it. Saying we handle it lets the browser give
+  // it back; then the page starts again, with the progress it has copied.
+  var canvas = Module['canvas'] || document.getElementById('canvas');
+  if (canvas) {
+    canvas.addEventListener('webglcontextlost', function (e) {
+      e.preventDefault();
+      flush();
+    });
+    canvas.addEventListener('webglcontextrestored', function () {
+      var store = Module['gqStore'];
+      store.afterFrame();
+      (function reloadWhenCopied() {
+        if (store.copying || store.again) return setTimeout(reloadWhenCopied, 20);
+        location.reload();
+      })();
+    });
+  }
 })();
 
 // Null until main() has run.

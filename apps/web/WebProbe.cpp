@@ -80,6 +80,7 @@ std::string ProbeJson(const World& world, const WebPlatform& platform, const Fra
         nlohmann::json hidden = nlohmann::json::array();
         nlohmann::json found = nlohmann::json::array();
         nlohmann::json unfound = nlohmann::json::array();
+        nlohmann::json inWindow = nlohmann::json::array();
         for (GameObject* o : world.FindObjectsWithTag("hidden_item")) {
             HiddenItem* h = o->GetComponent<HiddenItem>();
             if (!h || o->IsDestroyed()) continue;
@@ -91,6 +92,9 @@ std::string ProbeJson(const World& world, const WebPlatform& platform, const Fra
             if (!o->ActiveInHierarchy()) continue;
             Vec3 s3 = cam->WorldToScreenPoint(o->Position());
             Vec2 s{s3.x, s3.y};
+            nlohmann::json at = Point(platform, s);
+            at["name"] = o->name;
+            inWindow.push_back(at);
             if (s.x < 0 || s.x > kScreenWidth || s.y < 0 || s.y > kScreenHeight) continue;
             if (world.PointerOverUi(s) || world.Raycast(s, 1e9f) != o) continue;
             nlohmann::json entry = Point(platform, s);
@@ -101,6 +105,7 @@ std::string ProbeJson(const World& world, const WebPlatform& platform, const Fra
         j["hidden"] = hidden;    // unfound and a tap away
         j["found"] = found;      // found in this visit of the level (stored finds replayed at start are gone)
         j["unfound"] = unfound;  // every object still to find
+        j["window"] = inWindow;  // those in the picture now, wherever the camera has them (maybe off the canvas)
     }
     if (SearchingItemList* level = FindActive<SearchingItemList>(world)) {
         j["count"] = level->count;

@@ -1,7 +1,8 @@
 // The browser build, played in headless Chromium as a person would, through the page's own
 // input: a phone (touch emulated) opens the menu, touches a theme and start, pinches to zoom,
-// taps a hidden object, reloads the page and finds the find still there; then a desktop
-// window (mouse and wheel) plays on from the same storage. Any console error, uncaught
+// taps a hidden object, reloads the page and finds the find still there, plays the level to
+// its end with taps and drags, continues, and after another reload the theme opens at its
+// next level; then a desktop window (mouse and wheel) plays on from the same storage. Any console error, uncaught
 // exception or game error line fails the run. Screenshots go to the output folder.
 //
 //   node tests/web/smoke.mjs SITE_DIR OUT_DIR [HTTP_CHECK_DIR]
@@ -284,6 +285,60 @@ try {
   await frames(phone, 30);
   await phone.screenshot({ path: path.join(out, 'phone-reloaded-level.png') });
 
+  // The rest of the level with touch: tap what shows, drag the picture toward what does not.
+  let taps = 1;
+  for (let rounds = 0; ; ++rounds) {
+    if (rounds > 400) throw new Error(`the level did not complete; the page shows ${JSON.stringify(level)}`);
+    level = await probe(phone);
+    if (level.continue) break;
+    if (level.hidden.length > 0) {
+      const count = level.count;
+      await tap(phone, cdp, level.hidden[0]);
+      await until(phone, 'the find to count', (p) => p.count > count || p.continue, 10000);
+      ++taps;
+      continue;
+    }
+    if (level.window.length === 0) {
+      await frames(phone, 5);  // the window refills, or the level completes, in a frame or two
+      continue;
+    }
+    // Bring the nearest object toward the middle of the picture with one finger.
+    const centre = canvasPoint(level, 540, 1250);
+    const near = level.window.reduce((a, b) =>
+      Math.hypot(a.x - centre.x, a.y - centre.y) <= Math.hypot(b.x - centre.x, b.y - centre.y) ? a : b);
+    let dx = centre.x - near.x;
+    let dy = centre.y - near.y;
+    const len = Math.hypot(dx, dy);
+    if (len > 150) {
+      dx *= 150 / len;
+      dy *= 150 / len;
+    }
+    const from = { x: centre.x - dx / 2, y: centre.y - dy / 2 };
+    await touch(cdp, 'touchStart', [from]);
+    await frames(phone, 1);
+    for (let i = 1; i <= 5; ++i) {
+      await touch(cdp, 'touchMove', [{ x: from.x + (dx * i) / 5, y: from.y + (dy * i) / 5 }]);
+      await frames(phone, 1);
+    }
+    await touch(cdp, 'touchEnd', []);
+    await frames(phone, 2);
+  }
+  step(`played the level to its end with touch (${taps} taps): the level-complete panel is up`);
+  await frames(phone, 10);
+  await phone.screenshot({ path: path.join(out, 'phone-level-complete.png') });
+  await tap(phone, cdp, level.continue);
+  level = await until(phone, 'the next level', (p) => p.scene === 1 && p.level === 1 && p.hidden.length > 0, 60000);
+  step('continue: level 2 of theme 0 is open');
+  await phone.screenshot({ path: path.join(out, 'phone-next-level.png') });
+
+  // Reload again: the theme opens at its second level.
+  await phone.reload();
+  level = await openLevel(phone, tapOn, 'phone-reloaded-2');
+  if (level.level !== 1 || level.count !== 0) {
+    throw new Error(`after a reload theme 0 opens ${JSON.stringify({ level: level.level, count: level.count })}`);
+  }
+  step('reloaded: theme 0 opens at its second level');
+
   // The browser takes the WebGL context away and gives it back: the page starts afresh.
   await read(phone, "window.gqLose = GLctx.getExtension('WEBGL_lose_context'); gqLose.loseContext(); 1");
   await new Promise((r) => setTimeout(r, 300));
@@ -306,7 +361,9 @@ try {
     await frames(desk, 2);
   };
   level = await openLevel(desk, click, 'desktop');
-  if (level.count !== 1) throw new Error(`the desktop window shows count ${level.count}, not the phone's 1`);
+  if (level.level !== 1 || level.count !== 0) {
+    throw new Error(`the desktop window opens ${JSON.stringify({ level: level.level, count: level.count })}, not the phone's second level`);
+  }
   const wheelAt = canvasPoint(level, 540, 1250);
   const deskSize = level.camera.size;
   await desk.mouse.move(wheelAt.x, wheelAt.y);
@@ -316,8 +373,8 @@ try {
   level = await until(desk, 'an object to click', (p) => p.hidden.length > 0);
   const second = level.hidden[0];
   await click(second);
-  level = await until(desk, `the find of ${second.name}`, (p) => p.found.includes(second.name) && p.count === 2);
-  step(`clicked "${second.name}": found, count 2`);
+  level = await until(desk, `the find of ${second.name}`, (p) => p.found.includes(second.name) && p.count === 1);
+  step(`clicked "${second.name}": found, count 1 on the second level`);
   await frames(desk, 30);
   await desk.screenshot({ path: path.join(out, 'desktop-found.png') });
   await desk.close();

@@ -14,7 +14,9 @@ removed at exit); --quit-with-stdin (exit when standard input closes, for a pare
 
 On standard output it prints "port <n>", "ca <file>" and "ready", one per line; requests are
 logged on standard error. Only GET and HEAD of files inside the folder are answered; anything
-else gets the folder's 404.html (or a plain page) with the status 404.
+else gets the folder's 404.html (or a plain page) with the status 404. Every answer allows any
+page's origin (CORS), and the browser's preflight OPTIONS is answered, so that the browser build
+can read the files too (its browser must trust the printed CA).
 """
 import argparse
 import http.server
@@ -73,6 +75,18 @@ def handler_for(folder):
         def do_HEAD(self):
             self.answer(send_body=False)
 
+        def do_OPTIONS(self):
+            # A page's fetch with a Content-Type header asks first whether it may send it.
+            self.send_response(204)
+            self.send_cors_headers()
+            self.send_header("Access-Control-Allow-Methods", "GET, HEAD")
+            self.send_header("Access-Control-Allow-Headers", "Content-Type")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def send_cors_headers(self):
+            self.send_header("Access-Control-Allow-Origin", "*")
+
         def file_for(self, raw_path):
             """The file inside the folder that the path names, or None."""
             path = urllib.parse.unquote(urllib.parse.urlsplit(raw_path).path)
@@ -99,6 +113,7 @@ def handler_for(folder):
             self.send_header("Content-Type", content_type)
             self.send_header("Content-Length", str(len(body)))
             self.send_header("Cache-Control", "no-store")
+            self.send_cors_headers()
             self.end_headers()
             if send_body:
                 self.wfile.write(body)

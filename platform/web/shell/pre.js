@@ -13,7 +13,12 @@ Module['arguments'] = Module['arguments'] || (function () {
   var args = [];
   if (typeof location === 'undefined' || !location.search) return args;
   location.search.slice(1).split('&').forEach(function (pair) {
-    if (pair) args.push(decodeURIComponent(pair.replace(/\+/g, ' ')));
+    if (!pair) return;
+    try {
+      args.push(decodeURIComponent(pair.replace(/\+/g, ' ')));
+    } catch (e) {
+      args.push(pair);  // a broken %-escape: main() names the option it does not understand
+    }
   });
   return args;
 })();

@@ -11,6 +11,10 @@ using nlohmann::json;
 
 namespace {
 
+// A seed from a place in the picture. Places left of the middle are negative: they wrap round
+// as a negative whole number does when it becomes unsigned, so every build draws the same.
+unsigned SeedAt(float v) { return static_cast<unsigned>(static_cast<long long>(v)); }
+
 Rgba Col(const json& j, const char* key, const char* def) {
   return ParseColor(j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string(def));
 }
@@ -228,7 +232,7 @@ void Wreck(const Structure& s, Canvas& c) {
   float mx = s.x - s.w * 0.05f;
   c.Poly({{mx - 0.12f, deck}, {mx + 0.12f, deck}, {mx + 0.35f, deck + s.h * 0.55f}, {mx + 0.12f, deck + s.h * 0.5f}}, Shade(wood, 0.9f));
   // Weed and barnacles growing on it.
-  Rng rng(static_cast<unsigned>(s.x * 100 + 7));
+  Rng rng(SeedAt(s.x * 100 + 7));
   for (int i = 0; i < 24; ++i) {
     float x = rng.Uniform(x0 + 0.4f, x1 - 0.4f), y = rng.Uniform(b + 0.1f, deck - 0.2f);
     c.Ellipse(x, y, 0.06f, 0.05f, ParseColor("#c8d8c0c0"));
@@ -239,7 +243,7 @@ void Ledge(const Structure& s, Canvas& c) {
   const json& j = s.spec;
   Rgba rock = Col(j, "rock", "#7d8aa0"), moss = Col(j, "moss", "#5fae6e");
   float hw = s.w * 0.5f, top = s.base + s.h;
-  Rng rng(static_cast<unsigned>(s.x * 37 + 11));
+  Rng rng(SeedAt(s.x * 37 + 11));
   // A lumpy boulder: overlapping rounded blobs, a flat mossy top to rest things on.
   for (int i = 0; i < 7; ++i) {
     float fx = -0.75f + 1.5f * i / 6.f;

@@ -1,4 +1,7 @@
+// The HTTP client's transport on the desktop: libcurl. The half both builds share is in
+// HttpRequest.cpp; the browser build has platform/web/HttpFetch.cpp in place of this file.
 #include "Http.hpp"
+#include "HttpTransport.hpp"
 
 #include <curl/curl.h>
 
@@ -49,37 +52,7 @@ std::string DefaultCaLocation(bool folder) {
     return location;
 }
 
-// Header names are tokens and no part of a header may break the request's framing.
-bool HeaderIsSafe(const std::string& name, const std::string& value) {
-    if (name.empty()) return false;
-    for (unsigned char c : name) {
-        if (c <= ' ' || c >= 0x7f || c == ':') return false;
-    }
-    for (unsigned char c : value) {
-        if (c == '\r' || c == '\n' || c == '\0') return false;
-    }
-    return true;
-}
-
-bool SameHeaderName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
-
-std::string_view MethodName(HttpMethod method) {
-    switch (method) {
-        case HttpMethod::GET: return "GET";
-        case HttpMethod::POST: return "POST";
-        case HttpMethod::PUT: return "PUT";
-    }
-    return "GET";
-}
 
 // ---- client ----
 
@@ -106,17 +79,22 @@ HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClien
     core_->settings = std::move(settings);
 }
 
-HttpClient::~HttpClient() {
-    // Collect first: failing a request takes it out of the active table.
+bool TransportReady(const HttpClientCore& core) { return core.multi != nullptr; }
+
+std::size_t TransfersInFlight(const HttpClientCore& core) { return core.active.size(); }
+
+std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& core) {
     std::vector<std::shared_ptr<HttpRequest>> live;
-    for (auto& entry : core_->active) {
+    for (auto& entry : core.active) {
         if (auto request = entry.second.lock()) live.push_back(std::move(request));
     }
-    for (auto& request : live) request->Fail("cancelled: the HTTP client shut down");
-    core_->active.clear();
-    if (core_->multi) curl_multi_cleanup(core_->multi);
-    core_->multi = nullptr;
-    if (g_current == this) g_current = nullptr;
+    return live;
+}
+
+void CloseTransport(HttpClientCore& core) {
+    core.active.clear();
+    if (core.multi) curl_multi_cleanup(core.multi);
+    core.multi = nullptr;
 }
 
 void HttpClient::Poll() {
@@ -138,53 +116,9 @@ void HttpClient::Poll() {
     }
 }
 
-std::size_t HttpClient::InFlight() const { return core_->active.size(); }
-
-std::shared_ptr<HttpRequest> HttpClient::CreateRequest(std::string url, HttpMethod method) {
-    return std::make_shared<HttpRequest>(HttpRequest::Key{}, core_, std::move(url), method);
-}
-
-HttpClient* HttpClient::Current() { return g_current; }
-void HttpClient::SetCurrent(HttpClient* client) { g_current = client; }
-
 // ---- request ----
 
-HttpRequest::HttpRequest(Key, std::weak_ptr<HttpClientCore> core, std::string url, HttpMethod method)
-    : core_(std::move(core)), url_(std::move(url)), method_(method) {}
-
-HttpRequest::~HttpRequest() { Release(); }
-
-void HttpRequest::SetRawBody(std::string bytes) {
-    // Once sent, the transfer reads straight from this buffer.
-    if (state_ == State::Idle) requestBody_ = std::move(bytes);
-}
-
-void HttpRequest::SetHeader(std::string name, std::string value) {
-    if (state_ != State::Idle) return;
-    if (!HeaderIsSafe(name, value)) {
-        badHeader_ = true;
-        return;
-    }
-    for (auto& header : headers_) {
-        if (SameHeaderName(header.first, name)) {
-            header.second = std::move(value);
-            return;
-        }
-    }
-    headers_.emplace_back(std::move(name), std::move(value));
-}
-
-void HttpRequest::KeepWholeBody() {
-    // The only reply handling there is: the body is gathered in memory up to the cap.
-}
-
-void HttpRequest::Send() {
-    if (state_ != State::Idle) return;
-    state_ = State::Running;
-    std::shared_ptr<HttpClientCore> core = core_.lock();
-    if (!core || !core->multi) return Fail("no HTTP client");
-    if (badHeader_) return Fail("malformed request header");
-
+void HttpRequest::Start(HttpClientCore* core) {
     CURL* easy = curl_easy_init();
     if (!easy) return Fail("cannot create a transfer");
     easy_ = easy;
@@ -286,14 +220,6 @@ void HttpRequest::Complete(int curlCode) {
     } else {
         Fail(errorText_[0] ? std::string(errorText_) : std::string(curl_easy_strerror(code)));
     }
-}
-
-void HttpRequest::Fail(std::string why) {
-    Release();
-    state_ = State::Done;
-    succeeded_ = false;
-    std::string().swap(body_);
-    error_ = std::move(why);
 }
 
 void HttpRequest::Release() {

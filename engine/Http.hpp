@@ -89,6 +89,7 @@ private:
 
     static std::size_t OnData(char* data, std::size_t size, std::size_t count, void* self);
     void Fail(std::string why);
+    void Start(HttpClientCore* core);  // the transport's half of Send(), once the request may go
     void Complete(int curlCode);  // takes the result of a finished transfer
     void Release();               // detaches from the client and frees the transfer
 

@@ -1,5 +1,6 @@
 // The engine's HTTP client in the browser: engine/Http.hpp's interface on the page's fetch().
-// It stands in for engine/Http.cpp (libcurl) in the browser build and keeps its behaviour:
+// It stands in for engine/Http.cpp (libcurl) in the browser build, beside engine/HttpRequest.cpp
+// (the half both builds share), and keeps its behaviour:
 //
 //  - Send() only hands the request to the browser; Poll(), once per frame, completes the
 //    requests the browser has finished, so completions arrive in the frame's callback step
@@ -25,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Http.hpp"
+#include "engine/HttpTransport.hpp"
 
 // ---- the page's side: one record per transfer, in Module.gqFetches ----
 
@@ -151,29 +153,6 @@ struct HttpClientCore {
 
 namespace {
 
-HttpClient* g_current = nullptr;
-
-// Header names are tokens and no part of a header may break the request's framing.
-bool HeaderIsSafe(const std::string& name, const std::string& value) {
-    if (name.empty()) return false;
-    for (unsigned char c : name) {
-        if (c <= ' ' || c >= 0x7f || c == ':') return false;
-    }
-    for (unsigned char c : value) {
-        if (c == '\r' || c == '\n' || c == '\0') return false;
-    }
-    return true;
-}
-
-bool SameHeaderName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 bool IsHttps(const std::string& url) {
     static const char kScheme[] = "https://";
     if (url.size() < sizeof kScheme - 1) return false;
@@ -191,15 +170,6 @@ void* TransferHandle(int id) { return reinterpret_cast<void*>(std::intptr_t(id))
 
 }  // namespace
 
-std::string_view MethodName(HttpMethod method) {
-    switch (method) {
-        case HttpMethod::GET: return "GET";
-        case HttpMethod::POST: return "POST";
-        case HttpMethod::PUT: return "PUT";
-    }
-    return "GET";
-}
-
 // ---- client ----
 
 HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClientCore>()) {
@@ -207,15 +177,19 @@ HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClien
     core_->settings = std::move(settings);
 }
 
-HttpClient::~HttpClient() {
+bool TransportReady(const HttpClientCore&) { return true; }
+
+std::size_t TransfersInFlight(const HttpClientCore& core) { return core.active.size(); }
+
+std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& core) {
     std::vector<std::shared_ptr<HttpRequest>> live;
-    for (auto& entry : core_->active) {
+    for (auto& entry : core.active) {
         if (auto request = entry.second.lock()) live.push_back(std::move(request));
     }
-    for (auto& request : live) request->Fail("cancelled: the HTTP client shut down");
-    core_->active.clear();
-    if (g_current == this) g_current = nullptr;
+    return live;
 }
+
+void CloseTransport(HttpClientCore& core) { core.active.clear(); }
 
 void HttpClient::Poll() {
     HttpClientCore& core = *core_;
@@ -235,51 +209,9 @@ void HttpClient::Poll() {
     for (auto& request : finished) request->Complete(0);
 }
 
-std::size_t HttpClient::InFlight() const { return core_->active.size(); }
-
-std::shared_ptr<HttpRequest> HttpClient::CreateRequest(std::string url, HttpMethod method) {
-    return std::make_shared<HttpRequest>(HttpRequest::Key{}, core_, std::move(url), method);
-}
-
-HttpClient* HttpClient::Current() { return g_current; }
-void HttpClient::SetCurrent(HttpClient* client) { g_current = client; }
-
 // ---- request ----
 
-HttpRequest::HttpRequest(Key, std::weak_ptr<HttpClientCore> core, std::string url, HttpMethod method)
-    : core_(std::move(core)), url_(std::move(url)), method_(method) {}
-
-HttpRequest::~HttpRequest() { Release(); }
-
-void HttpRequest::SetRawBody(std::string bytes) {
-    if (state_ == State::Idle) requestBody_ = std::move(bytes);
-}
-
-void HttpRequest::SetHeader(std::string name, std::string value) {
-    if (state_ != State::Idle) return;
-    if (!HeaderIsSafe(name, value)) {
-        badHeader_ = true;
-        return;
-    }
-    for (auto& header : headers_) {
-        if (SameHeaderName(header.first, name)) {
-            header.second = std::move(value);
-            return;
-        }
-    }
-    headers_.emplace_back(std::move(name), std::move(value));
-}
-
-void HttpRequest::KeepWholeBody() {
-    // The only reply handling there is: the body is gathered in memory up to the cap.
-}
-
-void HttpRequest::Send() {
-    if (state_ != State::Idle) return;
-    state_ = State::Running;
-    std::shared_ptr<HttpClientCore> core = core_.lock();
-    if (!core) return Fail("no HTTP client");
-    if (badHeader_) return Fail("malformed request header");
+void HttpRequest::Start(HttpClientCore* core) {
     if (!IsHttps(url_)) return Fail("only HTTPS addresses are fetched: " + url_);
     const HttpSettings& settings = core->settings;
     maxBodyBytes_ = settings.maxBodyBytes;
@@ -315,14 +247,6 @@ void HttpRequest::Complete(int) {
     gq_fetch_error_copy(id, why.data(), int(why.size()));
     why.resize(why.size() - 1);
     Fail(why.empty() ? std::string("the request failed") : why);
-}
-
-void HttpRequest::Fail(std::string why) {
-    Release();
-    state_ = State::Done;
-    succeeded_ = false;
-    std::string().swap(body_);
-    error_ = std::move(why);
 }
 
 void HttpRequest::Release() {

@@ -7,11 +7,9 @@
 namespace gq {
 namespace {
 
-InputEvent Event(InputEvent::Kind kind, Vec2 position = {}, int fingerId = 0) {
+InputEvent Quit() {
     InputEvent e;
-    e.kind = kind;
-    e.position = position;
-    e.fingerId = fingerId;
+    e.kind = InputEvent::Kind::Quit;
     return e;
 }
 
@@ -46,16 +44,14 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
         return nullptr;
     }
     SDL_SetWindowMinimumSize(p->window_, 90, 160);
-    const Uint32 flags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
-    p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_ACCELERATED | flags);
-    if (!p->renderer_) p->renderer_ = SDL_CreateRenderer(p->window_, -1, SDL_RENDERER_SOFTWARE | flags);
+    p->renderer_ = CreateScreenRenderer(p->window_, true);
+    if (!p->renderer_) p->renderer_ = CreateScreenRenderer(p->window_, false);
     if (!p->renderer_) {
         Log::Error("window: no renderer: " + std::string(SDL_GetError()));
         return nullptr;
     }
-    p->frame_ = SDL_CreateTexture(p->renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kScreenWidth,
-                                  kScreenHeight);
-    if (!p->frame_ || SDL_SetRenderTarget(p->renderer_, p->frame_) != 0) {
+    p->frame_ = CreateScreenFrame(p->renderer_);
+    if (!p->frame_) {
         Log::Error("window: no off-screen frame: " + std::string(SDL_GetError()));
         return nullptr;
     }
@@ -90,59 +86,16 @@ float DesktopPlatform::FrameTime() {
 }
 
 Vec2 DesktopPlatform::ToScreen(float windowX, float windowY) const {
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window_, &w, &h);
-    if (w <= 0 || h <= 0) return {};
-    float scale = std::min(float(w) / kScreenWidth, float(h) / kScreenHeight);
-    float offX = (float(w) - kScreenWidth * scale) * 0.5f;
-    float offY = (float(h) - kScreenHeight * scale) * 0.5f;
-    return {(windowX - offX) / scale, float(kScreenHeight) - (windowY - offY) / scale};
+    return WindowToScreen(window_, windowX, windowY);
 }
 
 std::optional<InputEvent> DesktopPlatform::Translate(const SDL_Event& e) {
-    using Kind = InputEvent::Kind;
-    auto finger = [&](const SDL_TouchFingerEvent& f) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(window_, &w, &h);
-        return ToScreen(f.x * float(w), f.y * float(h));
-    };
     switch (e.type) {
-    case SDL_QUIT: return Event(Kind::Quit);
+    case SDL_QUIT: return Quit();
     case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Event(Kind::Quit);
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Quit();
         return std::nullopt;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return std::nullopt;
-        return Event(e.type == SDL_MOUSEBUTTONDOWN ? Kind::PointerDown : Kind::PointerUp,
-                     ToScreen(float(e.button.x), float(e.button.y)));
-    case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID) return std::nullopt;
-        return Event(Kind::PointerMove, ToScreen(float(e.motion.x), float(e.motion.y)));
-    case SDL_MOUSEWHEEL: {
-        if (e.wheel.which == SDL_TOUCH_MOUSEID) return std::nullopt;
-        float notches = e.wheel.preciseY;
-        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-        InputEvent w = Event(Kind::Wheel);
-        w.wheel = notches;
-        return w;
-    }
-    case SDL_FINGERDOWN: {
-        // The smallest free id from 1 up: stable while the finger stays down.
-        int id = 1;
-        while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == id; })) ++id;
-        fingers_[{e.tfinger.touchId, e.tfinger.fingerId}] = id;
-        return Event(Kind::FingerDown, finger(e.tfinger), id);
-    }
-    case SDL_FINGERMOTION:
-    case SDL_FINGERUP: {
-        auto it = fingers_.find({e.tfinger.touchId, e.tfinger.fingerId});
-        if (it == fingers_.end()) return std::nullopt;  // went down before the window saw it
-        InputEvent f = Event(e.type == SDL_FINGERUP ? Kind::FingerUp : Kind::FingerMove, finger(e.tfinger), it->second);
-        if (e.type == SDL_FINGERUP) fingers_.erase(it);
-        return f;
-    }
-    default: return std::nullopt;
+    default: return pointer_.Translate(e, window_);
     }
 }
 
@@ -154,19 +107,7 @@ void DesktopPlatform::PollInput(InputAccumulator& input) {
 }
 
 void DesktopPlatform::Present() {
-    int outW = 0, outH = 0;
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    if (outW > 0 && outH > 0) {
-        float scale = std::min(float(outW) / kScreenWidth, float(outH) / kScreenHeight);
-        SDL_FRect dst{(float(outW) - kScreenWidth * scale) * 0.5f, (float(outH) - kScreenHeight * scale) * 0.5f,
-                      kScreenWidth * scale, kScreenHeight * scale};
-        SDL_RenderCopyF(renderer_, frame_, nullptr, &dst);
-    }
-    SDL_RenderPresent(renderer_);
-    SDL_SetRenderTarget(renderer_, frame_);
+    PresentScreenFrame(renderer_, frame_);
     frameTimeTaken_ = false;
     ++framesShown_;
 }

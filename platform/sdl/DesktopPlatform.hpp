@@ -11,6 +11,7 @@
 
 #include "SdlAudioDevice.hpp"
 #include "SdlRenderDevice.hpp"
+#include "SdlScreen.hpp"
 #include "engine/Platform.hpp"
 
 namespace gq {
@@ -45,8 +46,7 @@ private:
     SDL_Texture* frame_ = nullptr;  // the 1080 x 1920 picture the game draws into
     std::unique_ptr<SdlRenderDevice> render_;
     std::unique_ptr<SdlAudioDevice> audio_;
-    // (touch device, SDL finger) to the small ids the engine sees; 0 is the mouse.
-    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
+    SdlPointerInput pointer_;  // mouse, wheel and fingers
     Uint64 lastFrameCounter_ = 0;
     float frameTime_ = 1.0f / 60.0f;
     bool frameTimeTaken_ = false;

@@ -9,7 +9,6 @@
 // it and through SDL's software renderer otherwise.
 #include <SDL.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "engine/Platform.hpp"
 #include "platform/sdl/SdlAudioDevice.hpp"
 #include "platform/sdl/SdlRenderDevice.hpp"
+#include "platform/sdl/SdlScreen.hpp"
 
 namespace gq {
 
@@ -46,7 +46,6 @@ public:
 
 private:
     WebPlatform() = default;
-    bool Translate(const SDL_Event& e, InputEvent& out);
 
     bool videoInit_ = false;
     bool accelerated_ = false;
@@ -55,8 +54,7 @@ private:
     SDL_Texture* frame_ = nullptr;  // the 1080 x 1920 picture the game draws into
     std::unique_ptr<SdlRenderDevice> render_;
     std::unique_ptr<SdlAudioDevice> audio_;
-    // (touch device, finger) to the small ids the engine sees; 0 is the mouse.
-    std::map<std::pair<SDL_TouchID, SDL_FingerID>, int> fingers_;
+    SdlPointerInput pointer_;  // mouse, wheel and fingers
     double lastFrameMs_ = 0;
     float frameTime_ = 1.0f / 60.0f;
     bool frameTimeTaken_ = false;

@@ -14,13 +14,11 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "apps/GameStart.hpp"
 #include "apps/SettingsFile.hpp"
 #include "apps/web/WebProbe.hpp"
 #include "engine/Ads.hpp"
@@ -53,28 +51,6 @@ bool IsHostAndPort(const std::string& s) {
         if (!ok) return false;
     }
     return true;
-}
-
-bool ApplyPlatform(const std::string& name) {
-    if (name.empty()) Application::platform = RuntimePlatform::LinuxPlayer;
-    else if (name == "android") Application::platform = RuntimePlatform::Android;
-    else if (name == "ios") Application::platform = RuntimePlatform::IPhonePlayer;
-    else if (name == "editor-macos") Application::platform = RuntimePlatform::OSXEditor;
-    else if (name == "linux") Application::platform = RuntimePlatform::LinuxPlayer;
-    else return false;
-    return true;
-}
-
-std::vector<std::string> ReadSceneList(const std::string& assetDir) {
-    std::string file = assetDir + "/scenes/scenes.json";
-    std::ifstream in(file);
-    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-    std::vector<std::string> out;
-    if (in && j.is_object() && j.contains("scenes") && j["scenes"].is_array())
-        for (const auto& s : j["scenes"])
-            if (s.is_string()) out.push_back(assetDir + "/scenes/" + s.get<std::string>());
-    if (out.empty()) Log::Error("no scene list in \"" + file + "\"");
-    return out;
 }
 
 // Everything the running game owns. The browser keeps calling Frame() after main() has

@@ -69,7 +69,7 @@ set(GQ_SITE ${GQ_WEB_SITE})
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=/usr/share/nodejs:$ENV{NODE_PATH}")
 set(GQ_SHELL ${CMAKE_SOURCE_DIR}/platform/web/shell)
 add_executable(glimmerquest ${CMAKE_SOURCE_DIR}/apps/web/WebMain.cpp ${CMAKE_SOURCE_DIR}/apps/web/WebProbe.cpp
-  ${CMAKE_SOURCE_DIR}/apps/SettingsFile.cpp)
+  ${CMAKE_SOURCE_DIR}/apps/GameStart.cpp ${CMAKE_SOURCE_DIR}/apps/SettingsFile.cpp)
 target_link_libraries(glimmerquest PRIVATE gq_game gq_platform SDL2::SDL2 tomlplusplus::tomlplusplus)
 set_target_properties(glimmerquest PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${GQ_SITE} SUFFIX ".js")
 target_link_options(glimmerquest PRIVATE

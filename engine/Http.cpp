@@ -29,8 +29,6 @@ struct HttpClientCore {
 
 namespace {
 
-HttpClient* g_current = nullptr;
-
 std::string ReadWholeFile(const char* path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return {};
@@ -83,13 +81,7 @@ bool TransportReady(const HttpClientCore& core) { return core.multi != nullptr; 
 
 std::size_t TransfersInFlight(const HttpClientCore& core) { return core.active.size(); }
 
-std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& core) {
-    std::vector<std::shared_ptr<HttpRequest>> live;
-    for (auto& entry : core.active) {
-        if (auto request = entry.second.lock()) live.push_back(std::move(request));
-    }
-    return live;
-}
+std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& core) { return LiveIn(core.active); }
 
 void CloseTransport(HttpClientCore& core) {
     core.active.clear();

@@ -5,6 +5,7 @@
 // the client's constructor and Poll(), and HttpRequest's Start, OnData, Complete and Release.
 #include <cstddef>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "Http.hpp"
@@ -19,5 +20,15 @@ std::size_t TransfersInFlight(const HttpClientCore& core);
 std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& core);
 // Shuts the transport down once every request is done; the client is going.
 void CloseTransport(HttpClientCore& core);
+
+// The requests still alive in a table of weak references to the transfers in flight.
+template <class Table>
+std::vector<std::shared_ptr<HttpRequest>> LiveIn(const Table& active) {
+    std::vector<std::shared_ptr<HttpRequest>> live;
+    for (auto& entry : active) {
+        if (auto request = entry.second.lock()) live.push_back(std::move(request));
+    }
+    return live;
+}
 
 }  // namespace gq

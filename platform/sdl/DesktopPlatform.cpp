@@ -68,10 +68,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
 DesktopPlatform::~DesktopPlatform() {
     audio_.reset();
     render_.reset();  // its textures belong to the renderer
-    if (frame_) SDL_DestroyTexture(frame_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (window_) SDL_DestroyWindow(window_);
-    if (videoInit_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    CloseScreen(window_, renderer_, frame_, videoInit_);
 }
 
 float DesktopPlatform::FrameTime() {

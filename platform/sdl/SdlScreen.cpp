@@ -62,6 +62,13 @@ void PresentScreenFrame(SDL_Renderer* renderer, SDL_Texture* frame) {
     SDL_SetRenderTarget(renderer, frame);
 }
 
+void CloseScreen(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame, bool videoStarted) {
+    if (frame) SDL_DestroyTexture(frame);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 std::optional<InputEvent> SdlPointerInput::Translate(const SDL_Event& e, SDL_Window* window) {
     using Kind = InputEvent::Kind;
     // SDL gives a finger's place as a fraction of the window.

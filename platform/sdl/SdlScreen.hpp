@@ -32,6 +32,10 @@ SDL_Texture* CreateScreenFrame(SDL_Renderer* renderer);
 // Shows the frame letterboxed on black and makes it the target again.
 void PresentScreenFrame(SDL_Renderer* renderer, SDL_Texture* frame);
 
+// Takes down, in this order, what a backend opened (any of them may be missing): the frame, the
+// renderer, the window, and SDL's video when `videoStarted`.
+void CloseScreen(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* frame, bool videoStarted);
+
 // Mouse (left button), wheel and finger events. Fingers get small ids from 1 up, stable while
 // the finger stays down; 0 is the mouse.
 class SdlPointerInput {

@@ -6,8 +6,18 @@
 //            before its first Update();
 //   Update() every frame while the object is active in the hierarchy;
 //   OnPointerOver() in a frame in which the pointer is over the object's hit area.
+// A type whose OnPointerOver does nothing unless the primary button went down in that frame
+// says so with `static constexpr bool kPointerOverOnPressOnly = true;`: the world then looks
+// under the pointer only in such frames (unless another type wants every frame).
+//
+// The world keeps lists of the objects whose components have a per-frame step or a pointer
+// notification, so a frame costs what those do, not what the whole scene holds. Which steps a
+// type overrides is read from the type itself when it is made (see ComponentSteps).
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "Sequence.hpp"
 
@@ -35,12 +45,91 @@ public:
     void StartSequence(std::string name, Sequence seq);
     void StopSequence(std::string_view name);
 
+    // The concrete type's key (ComponentKey<T>()), null when it was made without one.
+    const void* TypeKey() const { return typeKey_; }
+    // Steps a type overrides (bits), as ComponentSteps<T>() works them out.
+    enum : std::uint8_t { kUpdateStep = 1, kPointerOverStep = 2, kPointerOverOnPress = 4, kAllSteps = 3 };
+
 private:
     friend class World;
     friend class GameObject;
+    friend class ComponentRegistry;
+    template <class T> friend void StampComponent(Component& c);
+    template <class T> friend bool IsA(const Component& c);
     std::string_view typeName_;
     bool awoken_ = false;
     bool started_ = false;
+    // Set where the concrete type is known (the registry's factory, AddComponent); a component
+    // made any other way keeps the defaults and is treated as having every step.
+    const void* typeKey_ = nullptr;
+    std::uint8_t steps_ = kAllSteps;
 };
+
+// A key per component type, compared in place of a dynamic_cast: its address is unique.
+template <class T> struct ComponentKeyOf {
+    static constexpr char key = 0;
+};
+template <class T> constexpr const void* ComponentKey() { return &ComponentKeyOf<T>::key; }
+
+// Which of the optional steps T overrides: a member function pointer still typed as
+// Component's means neither T nor a base between them declares one. A step that cannot be
+// looked at (declared private) counts as overridden.
+template <class T> constexpr std::uint8_t ComponentSteps() {
+    std::uint8_t steps = 0;
+    if constexpr (requires { &T::Update; }) {
+        if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) steps |= Component::kUpdateStep;
+    } else {
+        steps |= Component::kUpdateStep;
+    }
+    if constexpr (requires { &T::OnPointerOver; }) {
+        if constexpr (!std::is_same_v<decltype(&T::OnPointerOver), void (Component::*)()>)
+            steps |= Component::kPointerOverStep;
+    } else {
+        steps |= Component::kPointerOverStep;
+    }
+    if constexpr (requires { T::kPointerOverOnPressOnly; })
+        if constexpr (T::kPointerOverOnPressOnly) steps |= Component::kPointerOverOnPress;
+    return steps;
+}
+
+template <class T> void StampComponent(Component& c) {
+    c.typeKey_ = ComponentKey<T>();
+    c.steps_ = ComponentSteps<T>();
+}
+
+namespace detail {
+// Whether components of one concrete type (by its key) are a T, found out once per type by a cast.
+template <class T> bool DerivesFrom(const Component& c, const void* key) {
+    struct Known {
+        const void* key;
+        bool isA;
+    };
+    static std::vector<Known> known;  // main thread only, like every component
+    for (const Known& k : known)
+        if (k.key == key) return k.isA;
+    bool isA = dynamic_cast<const T*>(&c) != nullptr;
+    known.push_back({key, isA});
+    return isA;
+}
+}  // namespace detail
+
+// Whether `c` is a T (its own type or one derived from it), without a cast for the common cases.
+template <class T> bool IsA(const Component& c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return true;
+    } else {
+        if (c.typeKey_ == ComponentKey<T>()) return true;
+        if (!c.typeKey_) return dynamic_cast<const T*>(&c) != nullptr;
+        if constexpr (std::is_final_v<T>) return false;
+        else return detail::DerivesFrom<T>(c, c.typeKey_);
+    }
+}
+
+// `c` as a T, or nullptr.
+template <class T> T* ComponentAs(Component* c) {
+    if (!c || !IsA<T>(*c)) return nullptr;
+    if constexpr (std::is_same_v<T, Component>) return c;
+    else return c->TypeKey() == ComponentKey<T>() ? static_cast<T*>(c) : dynamic_cast<T*>(c);
+}
 
 }  // namespace gq

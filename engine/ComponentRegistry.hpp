@@ -17,7 +17,11 @@ public:
     using Operation = std::function<void(Component&)>;
 
     template <class T> static void Register(std::string name) {
-        Add(std::type_index(typeid(T)), std::move(name), [] { return std::unique_ptr<Component>(new T()); });
+        Add(std::type_index(typeid(T)), std::move(name), [] {
+            auto c = std::unique_ptr<Component>(new T());
+            StampComponent<T>(*c);
+            return c;
+        });
     }
     // An operation a button may call on a component of type T.
     template <class T> static void RegisterOperation(std::string_view typeName, std::string op, void (T::*fn)()) {

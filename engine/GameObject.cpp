@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "Log.hpp"
 #include "World.hpp"
@@ -9,11 +10,26 @@
 namespace gq {
 namespace {
 constexpr float kDegToRad = 3.14159265358979f / 180.0f;
-Vec2 Rotate(Vec2 p, float degrees) {
-    float r = degrees * kDegToRad, c = std::cos(r), s = std::sin(r);
-    return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
+Vec2 Rotate(Vec2 p, float c, float s) { return {p.x * c - p.y * s, p.x * s + p.y * c}; }
 }  // namespace
+
+void GameObject::Turn(float degrees, float& c, float& s, bool inverse) const {
+    std::uint32_t bits;
+    std::memcpy(&bits, &degrees, sizeof bits);
+    if (!turnKnown_ || bits != turnBits_) {
+        // The very expressions a turn by `degrees` and by `-degrees` take, so the values match
+        // those worked out afresh bit for bit.
+        float r = degrees * kDegToRad, ri = -degrees * kDegToRad;
+        turnCos_ = std::cos(r);
+        turnSin_ = std::sin(r);
+        turnCosInv_ = std::cos(ri);
+        turnSinInv_ = std::sin(ri);
+        turnBits_ = bits;
+        turnKnown_ = true;
+    }
+    c = inverse ? turnCosInv_ : turnCos_;
+    s = inverse ? turnSinInv_ : turnSin_;
+}
 
 void Component::StartSequence(std::string name, Sequence seq) { gameObject->StartSequence(std::move(name), std::move(seq)); }
 void Component::StopSequence(std::string_view name) { gameObject->StopSequence(name); }
@@ -53,6 +69,8 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    // Moved into an active part of the scene: a start left waiting while it was inactive is due.
+    world_->QueueStartsInTree(this);
     if (keepWorld) {
         SetPosition(pos);
         SetEulerAngles(rot);
@@ -77,14 +95,18 @@ GameObject* GameObject::FindChild(std::string_view path) const {
 }
 
 Vec3 GameObject::TransformPoint(Vec3 p) const {
-    Vec2 xy = Rotate({p.x * localScale.x, p.y * localScale.y}, localEulerAngles.z);
+    float c, s;
+    Turn(localEulerAngles.z, c, s, false);
+    Vec2 xy = Rotate({p.x * localScale.x, p.y * localScale.y}, c, s);
     Vec3 local{localPosition.x + xy.x, localPosition.y + xy.y, localPosition.z + p.z * localScale.z};
     return parent_ ? parent_->TransformPoint(local) : local;
 }
 
 Vec3 GameObject::InverseTransformPoint(Vec3 w) const {
     Vec3 p = parent_ ? parent_->InverseTransformPoint(w) : w;
-    Vec2 xy = Rotate({p.x - localPosition.x, p.y - localPosition.y}, -localEulerAngles.z);
+    float c, s;
+    Turn(localEulerAngles.z, c, s, true);
+    Vec2 xy = Rotate({p.x - localPosition.x, p.y - localPosition.y}, c, s);
     auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
     return {div(xy.x, localScale.x), div(xy.y, localScale.y), div(p.z - localPosition.z, localScale.z)};
 }
@@ -121,10 +143,12 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c, std::string_view 
     c->typeName_ = typeName;
     Component* raw = c.get();
     components_.push_back(std::move(c));
+    world_->Track(this, raw);
     // A component added to a live, active object wakes at once, as if it had been there.
     if (ActiveInHierarchy() && awake_) {
         raw->awoken_ = true;
         raw->Awake();
+        world_->QueueStartIfDue(this);
     }
 }
 
@@ -134,6 +158,7 @@ void GameObject::StartSequence(std::string name, Sequence seq) {
         return;
     }
     sequences_.push_back({std::move(name), std::move(seq), false});
+    world_->TrackSequences(this);
     // Like every start, it runs at once up to its first wait.
     std::size_t i = sequences_.size() - 1;
     ++resuming_;

@@ -2,6 +2,7 @@
 // A scene object: name, tag, activation, a place in the hierarchy, a transform, its
 // components and its running sequences. Objects are made and destroyed only through the
 // World; destruction happens at the end of the frame.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -54,9 +55,10 @@ public:
     Vec3 InverseTransformPoint(Vec3 world) const;
 
     // Components.
+    // The first component that is a T, or nullptr (a key compare per component, no cast scan).
     template <class T> T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (T* t = ComponentAs<T>(c.get())) return t;
         return nullptr;
     }
     template <class T> T* GetComponentInChildren() const;  // this object first, then its subtree
@@ -82,6 +84,9 @@ private:
     void ResumeDueSequences();
     void PruneSequences();
     void StopSequencesInHierarchy();
+    // Cosine and sine of the local z turn (and of the opposite turn), worked out again only
+    // when the angle changes: transforms are asked for many times a frame.
+    void Turn(float degrees, float& c, float& s, bool inverse) const;
 
     World* world_ = nullptr;
     ObjectRef ref_;
@@ -93,6 +98,14 @@ private:
     std::vector<Running> sequences_;
     int resuming_ = 0;  // >0 while this object's sequences are being resumed
     bool awake_ = false;  // the object has been woken (its scene finished loading)
+    std::uint64_t serial_ = 0;  // creation order in the world: enumeration order sorts by it
+    // Membership of the world's lists (start steps due, per-frame steps, running sequences).
+    bool startQueued_ = false;
+    bool updating_ = false;
+    bool sequencing_ = false;
+    mutable bool turnKnown_ = false;
+    mutable std::uint32_t turnBits_ = 0;  // the angle the cached values are for, bit for bit
+    mutable float turnCos_ = 1, turnSin_ = 0, turnCosInv_ = 1, turnSinInv_ = 0;
 };
 
 template <class T> T* GameObject::GetComponentInChildren() const {
@@ -110,6 +123,7 @@ namespace gq {
 template <class T, class... Args> T* GameObject::AddComponent(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     T* raw = c.get();
+    StampComponent<T>(*raw);
     AttachComponent(std::move(c), ComponentTypeName<T>());
     return raw;
 }

@@ -42,6 +42,24 @@ const nlohmann::json& ObjectList(const nlohmann::json& doc) {
 }
 }  // namespace
 
+namespace {
+template <class List> void DropDestroyed(List& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [](const GameObject* o) { return o->IsDestroyed(); }), list.end());
+}
+}  // namespace
+
+// The world's lists keep enumeration order: creation order, which is the order of serials.
+void World::ListAdd(std::vector<GameObject*>& list, GameObject* o) {
+    if (list.empty() || list.back()->serial_ < o->serial_) {
+        list.push_back(o);
+        return;
+    }
+    auto it = std::lower_bound(list.begin(), list.end(), o,
+                               [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    if (it != list.end() && *it == o) return;
+    list.insert(it, o);
+}
+
 GameObject* ObjectRef::Get() const {
     if (generation == 0 || !gCurrent) return nullptr;
     return gCurrent->Resolve(*this);
@@ -79,6 +97,7 @@ GameObject* World::NewObject(std::string name, GameObject* parent) {
     GameObject* o = s.obj.get();
     o->world_ = this;
     o->ref_ = {index, s.generation};
+    o->serial_ = nextSerial_++;
     o->name = std::move(name);
     if (parent) {
         o->parent_ = parent;
@@ -105,6 +124,58 @@ void World::Wake(GameObject* obj) {
             c->Awake();
         }
     }
+    QueueStartIfDue(obj);
+}
+
+void World::QueueStartIfDue(GameObject* o) {
+    if (o->startQueued_ || o->pendingDestroy_) return;
+    bool due = false;
+    for (auto& c : o->components_) due = due || (c->awoken_ && !c->started_);
+    if (!due) return;
+    o->startQueued_ = true;
+    // In the start step, an object further on in enumeration order than the one starting now
+    // still starts in this step, as it would have in a walk over every object; anything else
+    // (this object again, one before it, one made in this step) waits for the next frame's.
+    if (inStartStep_ && o->serial_ > startCursor_ && o->serial_ < startBound_) {
+        startHeap_.push_back(o);
+        std::push_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+    } else {
+        startQueue_.push_back(o);
+    }
+}
+
+void World::QueueStartsInTree(GameObject* o) {
+    if (!o->awake_ || o->pendingDestroy_ || !o->ActiveInHierarchy()) return;
+    QueueStartIfDue(o);
+    for (GameObject* c : o->children_)
+        if (c->activeSelf_) QueueStartsInTree(c);
+}
+
+bool World::LaterSerial(const GameObject* a, const GameObject* b) { return a->serial_ > b->serial_; }
+
+void World::Track(GameObject* o, Component* c) {
+    if (c->steps_ & Component::kUpdateStep) {
+        if (!o->updating_) ListAdd(updaters_, o);
+        o->updating_ = true;
+    }
+    if (c->steps_ & Component::kPointerOverStep) ++((c->steps_ & Component::kPointerOverOnPress) ? pointerOnPress_ : pointerEveryFrame_);
+    if (IsA<Camera>(*c)) ListAdd(cameras_, o);
+    if (IsA<BoxHitArea>(*c)) ListAdd(hitAreas_, o);
+    if (IsA<SpriteRenderer>(*c)) ListAdd(sprites_, o);
+    if (IsA<Button>(*c)) ListAdd(buttons_, o);
+    if (IsA<RectTransform>(*c)) ListAdd(rects_, o);
+    if (IsA<Canvas>(*c)) ListAdd(canvases_, o);
+}
+
+void World::Untrack(GameObject* o) {
+    for (auto& c : o->components_)
+        if (c->steps_ & Component::kPointerOverStep) --((c->steps_ & Component::kPointerOverOnPress) ? pointerOnPress_ : pointerEveryFrame_);
+}
+
+void World::TrackSequences(GameObject* o) {
+    if (o->sequencing_) return;
+    o->sequencing_ = true;
+    ListAdd(sequencers_, o);
 }
 
 void World::WakeTree(GameObject* obj) {
@@ -123,6 +194,7 @@ void World::Destroy(GameObject* obj) {
 }
 
 void World::Free(GameObject* obj) {
+    Untrack(obj);
     // Sequences go first: their frames may point at the components.
     obj->sequences_.clear();
     obj->components_.clear();
@@ -141,6 +213,9 @@ void World::ClearAll() {
     order_.clear();
     anyPendingDestroy_ = false;
     pressedButton_ = {};
+    for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &rects_, &canvases_})
+        list->clear();
+    pointerEveryFrame_ = pointerOnPress_ = 0;
 }
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
@@ -173,7 +248,7 @@ GameObject* World::Find(std::string_view nameOrPath) const {
 
 Camera* World::MainCamera() const {
     Camera* any = nullptr;
-    for (GameObject* o : order_) {
+    for (GameObject* o : cameras_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         if (Camera* c = o->GetComponent<Camera>()) {
             if (o->tag == "MainCamera") return c;
@@ -248,6 +323,7 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
             FieldReader reader(cdef, *o, pending, templates_);
             raw->Load(reader);
             o->components_.push_back(std::move(c));
+            Track(o, raw);
         }
     }
     if (def.contains("children")) {
@@ -370,10 +446,20 @@ void World::RunCallbacks() {
 }
 
 void World::RunStartSteps() {
-    // Objects created by a Start step wait for the next frame's start step.
-    std::size_t n = order_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        GameObject* o = order_[i];
+    // Only objects with a component woken and not yet started are looked at, in enumeration
+    // order. Objects created by a Start step wait for the next frame's start step.
+    if (startQueue_.empty()) return;
+    startHeap_.swap(startQueue_);
+    std::make_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+    inStartStep_ = true;
+    startBound_ = nextSerial_;
+    while (!startHeap_.empty()) {
+        std::pop_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+        GameObject* o = startHeap_.back();
+        startHeap_.pop_back();
+        o->startQueued_ = false;
+        startCursor_ = o->serial_;
+        // An inactive one is queued again when it wakes.
         if (o->pendingDestroy_ || !o->awake_ || !o->ActiveInHierarchy()) continue;
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
@@ -384,12 +470,13 @@ void World::RunStartSteps() {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) break;  // switched off by its own start
         }
     }
+    inStartStep_ = false;
 }
 
 void World::HandleButtons() {
     auto topButtonAt = [&](Vec2 p) -> Button* {
         Button* top = nullptr;
-        for (GameObject* o : order_) {
+        for (GameObject* o : buttons_) {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
             Button* b = o->GetComponent<Button>();
             RectTransform* rt = o->GetComponent<RectTransform>();
@@ -413,8 +500,11 @@ void World::HandleButtons() {
 
 void World::RunPointerAndUpdates() {
     HandleButtons();
+    // The pointer is looked under only when a component can take the notification in this
+    // frame: one that wants it every frame, or one that acts on a press when a press began.
+    bool asked = pointerEveryFrame_ > 0 || (pointerOnPress_ > 0 && input_.primaryDown);
     // The interface lies over the picture: what it covers is not under the pointer.
-    GameObject* over = Raycast(input_.pointer, 1e9f);
+    GameObject* over = asked ? Raycast(input_.pointer, 1e9f) : nullptr;
     if (over && PointerOverUi(input_.pointer)) over = nullptr;
     if (over) {
         ObjectRef ref = over->Ref();
@@ -423,25 +513,33 @@ void World::RunPointerAndUpdates() {
             if (c->started_) c->OnPointerOver();
         }
     }
-    std::size_t n = order_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        GameObject* o = order_[i];
+    // The objects with a per-frame step as they stand now: one made by a step waits a frame.
+    scratch_.assign(updaters_.begin(), updaters_.end());
+    for (GameObject* o : scratch_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         for (std::size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
-            if (c->started_) c->Update();
+            if (c->started_ && (c->steps_ & Component::kUpdateStep)) c->Update();
             if (!o->ActiveInHierarchy()) break;  // deactivated by its own step
         }
     }
 }
 
 void World::RunSequences() {
-    std::size_t n = order_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        GameObject* o = order_[i];
+    if (sequencers_.empty()) return;
+    // A sequence started in this step has just suspended and would not resume in it anyway.
+    scratch_.assign(sequencers_.begin(), sequencers_.end());
+    for (GameObject* o : scratch_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         o->ResumeDueSequences();
     }
+    sequencers_.erase(std::remove_if(sequencers_.begin(), sequencers_.end(),
+                                     [](GameObject* o) {
+                                         bool keep = !o->pendingDestroy_ && !o->sequences_.empty();
+                                         if (!keep) o->sequencing_ = false;
+                                         return !keep;
+                                     }),
+                      sequencers_.end());
 }
 
 void World::EndOfFrame() {
@@ -464,6 +562,8 @@ void World::EndOfFrame() {
                 sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
             }
         }
+        for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &rects_, &canvases_})
+            DropDestroyed(*list);
         for (GameObject* o : dead) o->sequences_.clear();
         for (GameObject* o : dead) Free(o);
     }
@@ -475,7 +575,7 @@ void World::EndOfFrame() {
 }
 
 bool World::PointerOverUi(Vec2 screen) const {
-    for (GameObject* o : order_) {
+    for (GameObject* o : rects_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen)) return true;
     }
@@ -490,7 +590,7 @@ GameObject* World::Raycast(Vec2 screen, float maxDistance) const {
     GameObject* best = nullptr;
     float bestDist = 0;
     int bestOrder = 0;
-    for (GameObject* o : order_) {
+    for (GameObject* o : hitAreas_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         BoxHitArea* hit = o->GetComponent<BoxHitArea>();
         if (!hit) continue;

@@ -6,6 +6,7 @@
 // Enumeration order: objects are kept in creation order (a scene file's order, depth
 // first, then objects created at run time). Find by tag, the frame's steps and drawing ties
 // all follow it, so it is the same on every load of a scene.
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -119,6 +120,14 @@ private:
     void ClearAll();
     void Free(GameObject* obj);
     void HandleButtons();
+    // Keeping the lists: a component was added to `o`; `o` has a sequence; `o` goes.
+    void Track(GameObject* o, Component* c);
+    void Untrack(GameObject* o);
+    void TrackSequences(GameObject* o);
+    void QueueStartIfDue(GameObject* o);
+    void QueueStartsInTree(GameObject* o);
+    static void ListAdd(std::vector<GameObject*>& list, GameObject* o);
+    static bool LaterSerial(const GameObject* a, const GameObject* b);
 
     Resources* resources_;
     std::vector<Slot> slots_;
@@ -138,6 +147,22 @@ private:
     std::deque<Callback> callbacks_;
     ObjectRef pressedButton_;
     World* previous_ = nullptr;
+
+    // What the frame's steps and drawing look at instead of every object, each list in
+    // enumeration order: objects with a start step due, with a per-frame step, with running
+    // sequences, and with a camera, hit area, sprite, button, rectangle or canvas.
+    std::uint64_t nextSerial_ = 1;
+    std::vector<GameObject*> startQueue_;
+    std::vector<GameObject*> startHeap_;  // the start step's work, nearest in order first
+    bool inStartStep_ = false;
+    std::uint64_t startCursor_ = 0;  // serial of the object starting now
+    std::uint64_t startBound_ = 0;   // objects from this serial on were made in the step
+    std::vector<GameObject*> updaters_;
+    std::vector<GameObject*> sequencers_;
+    std::vector<GameObject*> cameras_, hitAreas_, sprites_, buttons_, rects_, canvases_;
+    std::vector<GameObject*> scratch_;
+    int pointerEveryFrame_ = 0;  // live components that take the pointer notification every frame
+    int pointerOnPress_ = 0;     // live components that act on it only in a press's frame
 };
 
 }  // namespace gq

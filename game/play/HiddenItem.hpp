@@ -21,6 +21,7 @@ public:
 
     // Runs the find when the primary press (or first touch) began in this frame.
     void OnPointerOver() override;
+    static constexpr bool kPointerOverOnPressOnly = true;  // the world looks under the pointer only then
     // The find itself, as a press triggers it.
     void Find();
 

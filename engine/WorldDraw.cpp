@@ -1,5 +1,6 @@
 // Drawing one frame: world sprites through the main camera, then every canvas.
 #include <algorithm>
+#include <cmath>
 
 #include "Camera.hpp"
 #include "GameObject.hpp"
@@ -14,6 +15,24 @@ bool UnderCanvas(const GameObject* o) {
     for (; o; o = o->Parent())
         if (o->GetComponent<Canvas>()) return true;
     return false;
+}
+
+// Whether any of a sprite's rectangle, turned `degrees` about its centre, lies on the screen.
+// The margin covers the filtering at its edge.
+bool OnScreen(const Rect& r, float degrees) {
+    constexpr float kMargin = 2;
+    float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
+    float hw = r.w * 0.5f, hh = r.h * 0.5f;
+    if (degrees != 0) {
+        float rad = degrees * 3.14159265358979f / 180.0f;
+        float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+        float ew = hw * c + hh * s, eh = hw * s + hh * c;
+        hw = ew;
+        hh = eh;
+    }
+    if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(hw) || !std::isfinite(hh)) return true;  // let the device decide
+    return cx + hw >= -kMargin && cx - hw <= kScreenWidth + kMargin && cy + hh >= -kMargin &&
+           cy - hh <= kScreenHeight + kMargin;
 }
 
 void DrawUi(const GameObject* o, RenderDevice& device, float scale) {
@@ -37,35 +56,47 @@ void World::Draw(RenderDevice& device) const {
     if (cam) {
         struct Item {
             const SpriteRenderer* sr;
-            std::size_t seq;
+            Rect dest;
+            float degrees;
+            bool mirrorX, mirrorY;
         };
         std::vector<Item> items;
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            const GameObject* o = order_[i];
+        items.reserve(sprites_.size());
+        float ppu = cam->PixelsPerUnit();
+        for (const GameObject* o : sprites_) {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
             const SpriteRenderer* sr = o->GetComponent<SpriteRenderer>();
-            if (sr && sr->sprite && sr->color.a > 0 && !UnderCanvas(o)) items.push_back({sr, i});
-        }
-        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sr->order < b.sr->order; });
-        float ppu = cam->PixelsPerUnit();
-        for (const Item& it : items) {
-            const GameObject* o = it.sr->gameObject;
+            if (!sr || !sr->sprite || !(sr->color.a > 0) || UnderCanvas(o)) continue;
             Vec3 s = cam->WorldToScreenPoint(o->Position());
             Vec3 scale = o->LossyScale();
-            Vec2 size = it.sr->sprite.WorldSize();
+            Vec2 size = sr->sprite.WorldSize();
             float w = size.x * scale.x * ppu, h = size.y * scale.y * ppu;
             // A negative scale mirrors the sprite (a decoration turning round, a flipped decoy).
             bool mirrorX = w < 0, mirrorY = h < 0;
             if (w < 0) w = -w;
             if (h < 0) h = -h;
-            device.DrawTexture(it.sr->sprite.texture, {s.x - w * 0.5f, s.y - h * 0.5f, w, h}, o->EulerAngles().z, it.sr->color,
-                               mirrorX, mirrorY);
+            float degrees = o->EulerAngles().z;
+            Rect dest{s.x - w * 0.5f, s.y - h * 0.5f, w, h};
+            if (!OnScreen(dest, degrees)) continue;  // nothing of it would show
+            items.push_back({sr, dest, degrees, mirrorX, mirrorY});
         }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sr->order < b.sr->order; });
+        for (const Item& it : items)
+            device.DrawTexture(it.sr->sprite.texture, it.dest, it.degrees, it.sr->color, it.mirrorX, it.mirrorY);
     }
-    for (const GameObject* o : order_) {
-        if (o->parent_ || o->pendingDestroy_ || !o->activeSelf_) continue;
-        // Canvases may sit anywhere in a root's subtree; draw each root's canvases in order.
-        std::vector<const GameObject*> stack{o};
+    // Canvases may sit anywhere in a root's subtree; each root's canvases are drawn in order.
+    // Only roots that hold a canvas are walked.
+    std::vector<const GameObject*> roots;
+    for (const GameObject* c : canvases_) {
+        const GameObject* r = c;
+        while (r->parent_) r = r->parent_;
+        if (std::find(roots.begin(), roots.end(), r) == roots.end()) roots.push_back(r);
+    }
+    std::sort(roots.begin(), roots.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    std::vector<const GameObject*> stack;
+    for (const GameObject* o : roots) {
+        if (o->pendingDestroy_ || !o->activeSelf_) continue;
+        stack.assign(1, o);
         while (!stack.empty()) {
             const GameObject* cur = stack.back();
             stack.pop_back();

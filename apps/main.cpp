@@ -13,6 +13,7 @@
 #include "GameStart.hpp"
 #include "SettingsFile.hpp"
 #include "engine/Ads.hpp"
+#include "engine/FrameLog.hpp"
 #include "engine/Http.hpp"
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
@@ -82,6 +83,9 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", startScene, "Start in this scene (0 the menu, 1..7 the play scenes of themes 0..6)")
         ->check(CLI::Range(0, 7).description(""));
     cli.add_option("--assets", assetDir, "Folder of the game's assets (default: next to the executable)");
+    std::string frameLog;
+    cli.add_option("--frame-log", frameLog,
+                   "Write each frame's step times, scene loads and picture decodes to this file (tab-separated)");
     CLI11_PARSE(cli, argc, argv);
 
     if (assetDir.empty()) assetDir = ExecutableDir() + "/assets";
@@ -101,6 +105,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (!Log::OpenFile(dataDir + "/glimmerquest.log")) Log::Error("cannot write the log file in \"" + dataDir + "\"");
+    if (!frameLog.empty() && !FrameLog::Open(frameLog)) Log::Error("cannot write the frame log \"" + frameLog + "\"");
     if (!settingsRead) Log::Error("settings file \"" + configFile + "\" not read: " + settingsError);
     if (!adSimRead) Log::Error("settings file \"" + configFile + "\": " + adSimError);
     if (!ApplyPlatform(settings.platform)) {
@@ -170,5 +175,6 @@ int main(int argc, char** argv) {
     AdNetwork::SetCurrent(nullptr);
     HttpClient::SetCurrent(nullptr);
     SetPrefs(nullptr);
+    FrameLog::Open("");
     return exitCode;
 }

@@ -2,6 +2,7 @@
 // The contract between the engine and a backend (desktop window or headless). It is kept
 // small on purpose: poll input, report the frame time, draw, play sound, present.
 // The engine never includes a platform header; backends live in platform/.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,17 @@ public:
     virtual ~RenderDevice() = default;
     // Loads a PNG (or any format SDL_image reads); an empty TextureInfo when there is none.
     virtual TextureInfo LoadTexture(const std::string& file) = 0;
+    // The same texture, its pixels possibly still on their way: the size is known at once from
+    // the file's header and the decoding goes on beside the main thread (a file whose header
+    // says nothing is loaded as LoadTexture does). Drawing it, or FinishTextures, waits for it.
+    virtual TextureInfo RequestTexture(const std::string& file) { return LoadTexture(file); }
+    // Waits for every requested texture still being decoded and makes it ready to draw.
+    virtual void FinishTextures() {}
+    // Gives up a texture's pixels; its id stays valid, and asking for it (or drawing it) again
+    // reads its file again.
+    virtual void ReleaseTexture(std::uint32_t id) {}
+    // Bytes of pixels the texture holds, or will hold once decoded (0 when released).
+    virtual std::size_t TextureBytes(std::uint32_t id) const { return 0; }
     virtual void Clear(Color c) = 0;
     // Draws the whole texture into `dest` (screen pixels), rotated by `degrees`
     // counter-clockwise about the centre of `dest`, multiplied by `tint` (alpha included).

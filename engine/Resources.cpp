@@ -1,6 +1,9 @@
 #include "Resources.hpp"
 
+#include <algorithm>
 #include <filesystem>
+
+#include "FrameLog.hpp"
 
 namespace gq {
 
@@ -24,17 +27,40 @@ Sprite Resources::LoadSprite(const std::string& path) {
     s.path = path;
     auto it = textures_.find(path);
     if (it != textures_.end()) {
-        s.texture = it->second;
+        Picture& p = it->second;
+        p.scene = scene_;
+        p.lastUse = ++uses_;
+        // Released to keep within the budget: read again (the same texture id).
+        if (p.texture && renderer_ && renderer_->TextureBytes(p.texture.id) == 0) {
+            std::size_t bytes = std::size_t(p.texture.width) * std::size_t(p.texture.height) * 4;
+            KeepWithinBudget(bytes);
+            renderer_->RequestTexture(FileFor(path, {".qoi", ".png"}));
+            ++decodes_;
+        }
+        ++sceneRequests_;
+        s.texture = p.texture;
         return s;
     }
     TextureInfo tex;
     if (renderer_) {
-        std::string file = FileFor(path, {".png"});
-        if (!file.empty()) tex = renderer_->LoadTexture(file);
+        // The QOI copy decodes several times faster than the PNG it was made from.
+        std::string file = FileFor(path, {".qoi", ".png"});
+        if (!file.empty()) {
+            tex = renderer_->RequestTexture(file);
+            if (tex) {
+                ++decodes_;
+                KeepWithinBudget(0);
+            }
+        }
     }
-    textures_.emplace(path, tex);
+    textures_[path] = {tex, scene_, ++uses_};
+    ++sceneRequests_;
     s.texture = tex;
     return s;
+}
+
+void Resources::Prefetch(const std::vector<std::string>& paths) {
+    for (const std::string& p : paths) LoadSprite(p);
 }
 
 std::uint32_t Resources::LoadClip(const std::string& path) {
@@ -47,6 +73,48 @@ std::uint32_t Resources::LoadClip(const std::string& path) {
     }
     clips_.emplace(path, clip);
     return clip;
+}
+
+void Resources::BeginScene() {
+    ++scene_;
+    sceneRequests_ = 0;
+}
+
+void Resources::EndSceneLoad() {
+    if (!renderer_) return;
+    renderer_->FinishTextures();
+    KeepWithinBudget(0);
+}
+
+void Resources::SetPictureBudget(std::size_t bytes) {
+    budget_ = bytes;
+    KeepWithinBudget(0);
+}
+
+std::size_t Resources::PictureBytes() const {
+    if (!renderer_) return 0;
+    std::size_t total = 0;
+    for (const auto& [path, p] : textures_)
+        if (p.texture) total += renderer_->TextureBytes(p.texture.id);
+    return total;
+}
+
+void Resources::KeepWithinBudget(std::size_t incoming) {
+    if (!renderer_) return;
+    std::size_t total = PictureBytes() + incoming;
+    if (total <= budget_) return;
+    // Pictures no scene since the running one began has asked for, least recently used first.
+    std::vector<std::pair<std::uint64_t, const std::string*>> idle;
+    for (const auto& [path, p] : textures_)
+        if (p.texture && p.scene < scene_ && renderer_->TextureBytes(p.texture.id) > 0) idle.push_back({p.lastUse, &path});
+    std::sort(idle.begin(), idle.end());
+    for (const auto& [use, path] : idle) {
+        if (total <= budget_) break;
+        const Picture& p = textures_[*path];
+        total -= renderer_->TextureBytes(p.texture.id);
+        renderer_->ReleaseTexture(p.texture.id);
+        if (FrameLog::On()) FrameLog::Event("release", *path);
+    }
 }
 
 }  // namespace gq

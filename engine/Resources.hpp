@@ -1,10 +1,19 @@
 #pragma once
 // Pictures and sounds by resource path ("Textures/button/1_text" names
-// <assets>/Textures/button/1_text.png). A path with no file gives an empty sprite or clip,
-// and the game goes on. Loaded files are cached for the life of the game.
+// <assets>/Textures/button/1_text.qoi, or .png when there is no QOI copy). A path with no file
+// gives an empty sprite or clip, and the game goes on.
+//
+// Pictures are asked for without waiting: a sprite's size is known at once and its pixels are
+// decoded beside the main thread; a scene load ends by waiting for every picture it asked for,
+// so nothing a scene needs is decoded in a frame a player sees. The pictures of a scene are
+// released when another replaces it, but kept (most recently used last to go) while all the
+// pictures held stay within the picture budget, so going back to a scene finds them ready.
+// A released picture that is drawn again is simply read again. Sounds stay for the game's life.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "Math.hpp"
 #include "Platform.hpp"
@@ -25,6 +34,9 @@ public:
     Resources(std::string assetDir, RenderDevice* renderer, AudioDevice* audio);
 
     Sprite LoadSprite(const std::string& path);
+    // Starts on pictures the scene will need later (a level's icons and labels), so that they
+    // are ready by the end of the scene's load.
+    void Prefetch(const std::vector<std::string>& paths);
     std::uint32_t LoadClip(const std::string& path);
     AudioDevice* Audio() const { return audio_; }
     RenderDevice* Renderer() const { return renderer_; }
@@ -32,12 +44,36 @@ public:
     // The file a resource path names, with the first of the extensions that exists ("" if none).
     std::string FileFor(const std::string& path, std::initializer_list<const char*> extensions) const;
 
+    // The scene loader's calls: a scene's load begins; it has been built and woken.
+    void BeginScene();
+    void EndSceneLoad();
+    // Bytes of picture pixels the game may keep; pictures the running scene uses are kept
+    // whatever their size. Default 64 MiB.
+    void SetPictureBudget(std::size_t bytes);
+    std::size_t PictureBudget() const { return budget_; }
+    // Bytes of pixels the pictures hold now (those on their way included).
+    std::size_t PictureBytes() const;
+    // Pictures asked for since the game started that needed a decode (tests and benchmarks).
+    int Decodes() const { return decodes_; }
+
 private:
+    struct Picture {
+        TextureInfo texture;
+        std::uint64_t scene = 0;    // the last scene that asked for it
+        std::uint64_t lastUse = 0;  // when it was last asked for
+    };
+    void KeepWithinBudget(std::size_t incoming);
+
     std::string assetDir_;
     RenderDevice* renderer_;
     AudioDevice* audio_;
-    std::unordered_map<std::string, TextureInfo> textures_;
+    std::unordered_map<std::string, Picture> textures_;
     std::unordered_map<std::string, std::uint32_t> clips_;
+    std::size_t budget_ = std::size_t(64) << 20;
+    std::uint64_t scene_ = 1;
+    std::uint64_t uses_ = 0;
+    int decodes_ = 0;
+    int sceneRequests_ = 0;
 };
 
 }  // namespace gq

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "FrameLog.hpp"
 #include "Time.hpp"
 
 namespace gq {
@@ -20,7 +21,18 @@ InputState WithoutPresses(const InputState& s) {
 Runtime::Runtime(Platform& platform, World& world) : platform_(platform), world_(world) {}
 
 bool Runtime::Frame() {
-    auto t0 = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    auto t0 = Clock::now();
+    // With the frame log on, each step is timed on its own; off, only the whole frame is.
+    const bool logged = FrameLog::On();
+    double steps[FrameLog::kSteps] = {};
+    auto mark = t0;
+    auto step = [&](FrameLog::Step s) {
+        if (!logged) return;
+        auto now = Clock::now();
+        steps[s] = std::chrono::duration<double, std::milli>(now - mark).count();
+        mark = now;
+    };
 
     // 1. input and the clock
     float dt = platform_.FrameTime();
@@ -31,28 +43,36 @@ bool Runtime::Frame() {
     platform_.PollInput(input_);
     if (overlay_ && overlay_->TakeInput(input_.State())) world_.SetInput(WithoutPresses(input_.State()));
     else world_.SetInput(input_.State());
+    step(FrameLog::kInput);
 
     // 2. network, the overlay's clock and main-thread callbacks
     if (networkPoll_) networkPoll_();
     if (overlay_) overlay_->Advance(dt);
     world_.RunCallbacks();
+    step(FrameLog::kCallbacks);
 
     // 3. start steps; 4. buttons, pointer-over and per-frame steps; 5. sequences
     world_.RunStartSteps();
+    step(FrameLog::kStart);
     world_.RunPointerAndUpdates();
+    step(FrameLog::kUpdate);
     world_.RunSequences();
+    step(FrameLog::kSequences);
 
     // 6. destruction and scene change
     world_.EndOfFrame();
+    step(FrameLog::kEnd);
 
     // 7. drawing
     if (drawEveryFrame_) DrawNow();
+    step(FrameLog::kDraw);
 
-    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     stats_.frames += 1;
     stats_.simulatedSeconds += dt;
     stats_.totalStepMs += ms;
     if (ms > stats_.longestStepMs) stats_.longestStepMs = ms;
+    if (logged) FrameLog::Frame(Time::frameCount, steps);
     return !input_.State().quit;
 }
 

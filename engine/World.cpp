@@ -1,6 +1,7 @@
 #include "World.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -9,6 +10,7 @@
 
 #include "Camera.hpp"
 #include "ComponentRegistry.hpp"
+#include "FrameLog.hpp"
 #include "Log.hpp"
 #include "Resources.hpp"
 #include "SpriteRenderer.hpp"
@@ -366,6 +368,9 @@ bool World::LoadDocument(const nlohmann::json& scene, const std::string& sceneDi
     ClearAll();
     templates_.clear();
     if (!scene.is_object()) return false;
+    // The old scene's pictures may go now; the new scene's are decoded side by side as the
+    // objects asking for them are built, and the load waits for the last of them at its end.
+    if (resources_) resources_->BeginScene();
     if (auto t = scene.find("templates"); t != scene.end() && t->is_object()) {
         for (auto it = t->begin(); it != t->end(); ++it) {
             // Kept inside the document that owns them where there is one: copying a JSON tree
@@ -381,6 +386,7 @@ bool World::LoadDocument(const nlohmann::json& scene, const std::string& sceneDi
     // Every object of the scene exists and its references are set before anything wakes.
     for (GameObject* o : created) o->awake_ = true;
     for (GameObject* o : created) Wake(o);
+    if (resources_) resources_->EndSceneLoad();
     return true;
 }
 
@@ -423,7 +429,16 @@ bool World::LoadSceneNow(int buildIndex) {
     }
     std::string dir = file.substr(0, file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/'));
     activeScene_ = buildIndex;
-    return LoadSceneJson(std::move(scene), dir.empty() ? "." : dir);
+    auto t0 = std::chrono::steady_clock::now();
+    int decodesBefore = resources_ ? resources_->Decodes() : 0;
+    bool ok = LoadSceneJson(std::move(scene), dir.empty() ? "." : dir);
+    ++sceneLoads_;
+    if (FrameLog::On()) {
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        int decoded = resources_ ? resources_->Decodes() - decodesBefore : 0;
+        FrameLog::Event("load", "scene " + std::to_string(buildIndex) + ", " + std::to_string(decoded) + " pictures decoded", ms);
+    }
+    return ok;
 }
 
 // ---------------------------------------------------------------- the frame

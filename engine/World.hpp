@@ -63,6 +63,8 @@ public:
     // Asks for a scene; it replaces the running one at the end of this frame.
     void LoadScene(int buildIndex);
     int ActiveSceneIndex() const { return activeScene_; }
+    // Scene files loaded so far (a reload of the same scene counts).
+    int SceneLoads() const { return sceneLoads_; }
     bool HasPendingSceneLoad() const { return pendingScene_ >= 0; }
     // Loads a scene description now, replacing every object (used at start-up and by tests).
     bool LoadSceneNow(int buildIndex);
@@ -138,6 +140,7 @@ private:
     std::vector<std::string> sceneFiles_;
     int activeScene_ = -1;
     int pendingScene_ = -1;
+    int sceneLoads_ = 0;
     InputState input_;
     struct Callback {
         ObjectRef target;

@@ -3,9 +3,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
+#include "engine/FrameLog.hpp"
 #include "engine/Log.hpp"
 
 namespace gq {
@@ -28,10 +30,18 @@ Uint8 ToByte(float v) {
 
 constexpr std::size_t kMaxFonts = 16;  // distinct pixel sizes kept open
 
+// Workers for decoding pictures: the cores beside the main thread's, at most eight.
+int DecodeWorkers() {
+    int cores = SDL_GetCPUCount();
+    return std::clamp(cores - 1, 0, 8);
+}
+
 }  // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile)
-    : renderer_(renderer), fontFile_(fontFile) {
+    : renderer_(renderer), fontFile_(fontFile), decoder_(DecodeWorkers()) {
+    // The PNG library is readied here, on the main thread, before any worker decodes with it.
+    IMG_Init(IMG_INIT_PNG);
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("font: cannot start the font library: " + std::string(SDL_GetError()));
@@ -49,7 +59,8 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
 
 SdlRenderDevice::~SdlRenderDevice() {
     for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
-    for (auto& [id, t] : textures_) SDL_DestroyTexture(t.texture);
+    for (auto& [id, p] : textures_)
+        if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (ttfInit_) TTF_Quit();
 }
@@ -59,21 +70,132 @@ SDL_FRect SdlRenderDevice::ToSdl(const Rect& r) const {
 }
 
 TextureInfo SdlRenderDevice::LoadTexture(const std::string& file) {
-    if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) return it->second;
+    if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
+        Ready(it->second.id);
+        return it->second;
+    }
     // A missing picture is normal for the game, so nothing is logged here.
     SDL_Surface* surface = IMG_Load(file.c_str());
     if (!surface) return {};
+    TextureInfo info{nextTextureId_++, surface->w, surface->h};
+    Picture& p = textures_[info.id];
+    p.file = file;
+    p.kind = PictureHeader::Kind::None;
+    p.tex.width = info.width;
+    p.tex.height = info.height;
+    Upload(info.id, surface, 0, true);
+    if (!textures_[info.id].tex.texture) {
+        textures_.erase(info.id);
+        return {};
+    }
+    texturesByFile_[file] = info;
+    return info;
+}
+
+TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
+    UploadFinished();  // keeps few decoded pictures waiting in memory
+    if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
+        Picture& p = textures_[it->second.id];
+        if (!p.tex.texture && !p.decoding) {  // released: read it again
+            p.decoding = true;
+            decoder_.Submit(it->second.id, p.file, p.kind);
+        }
+        return it->second;
+    }
+    PictureHeader h = ReadPictureHeader(file);
+    if (h.kind == PictureHeader::Kind::None) return LoadTexture(file);
+    TextureInfo info{nextTextureId_++, h.width, h.height};
+    Picture& p = textures_[info.id];
+    p.file = file;
+    p.kind = h.kind;
+    p.tex.width = h.width;
+    p.tex.height = h.height;
+    p.decoding = true;
+    texturesByFile_[file] = info;
+    decoder_.Submit(info.id, file, h.kind);
+    return info;
+}
+
+void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) {
+        SDL_FreeSurface(surface);
+        return;
+    }
+    Picture& p = it->second;
+    p.decoding = false;
+    if (!surface) {
+        Log::Error("picture \"" + p.file + "\" could not be decoded; it is left empty");
+        return;
+    }
+    auto t0 = std::chrono::steady_clock::now();
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
-    int w = surface->w, h = surface->h;
+    bool sizeAsSaid = surface->w == p.tex.width && surface->h == p.tex.height;
     SDL_FreeSurface(surface);
-    if (!texture) return {};
+    if (texture && !sizeAsSaid) {
+        // The header promised another size than the picture has: drawn at the promised size.
+        Log::Error("picture \"" + p.file + "\" is not the size its header gives");
+    }
+    if (!texture) return;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // Sprites are drawn scaled by the camera, so they are filtered.
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    TextureInfo info{nextTextureId_++, w, h};
-    textures_[info.id] = {texture, w, h};
-    texturesByFile_[file] = info;
-    return info;
+    p.tex.texture = texture;
+    if (FrameLog::On()) {
+        double uploadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        FrameLog::Event(waited ? "decode-main" : "decode", p.file, decodeMs + uploadMs);
+    }
+}
+
+void SdlRenderDevice::UploadFinished() {
+    for (const PictureDecoder::Done& d : decoder_.TakeFinished()) Upload(d.id, d.surface, d.ms, false);
+}
+
+SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return nullptr;
+    Picture& p = it->second;
+    if (p.tex.texture) return p.tex.texture;
+    if (!p.decoding) {
+        // Released and drawn again before anyone asked for it: read it here and now.
+        p.decoding = true;
+        decoder_.Submit(id, p.file, p.kind);
+    }
+    PictureDecoder::Done d = decoder_.Take(id);
+    Upload(id, d.surface, d.ms, true);
+    return textures_[id].tex.texture;
+}
+
+void SdlRenderDevice::FinishTextures() {
+    UploadFinished();
+    std::vector<std::uint32_t> waiting;
+    for (auto& [id, p] : textures_)
+        if (p.decoding) waiting.push_back(id);
+    std::sort(waiting.begin(), waiting.end());
+    for (std::uint32_t id : waiting) {
+        PictureDecoder::Done d = decoder_.Take(id);
+        Upload(id, d.surface, d.ms, false);
+    }
+}
+
+void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {
+    auto it = textures_.find(id);
+    if (it == textures_.end() || it->second.file.empty()) return;
+    Picture& p = it->second;
+    if (p.decoding) {
+        // Let its decode finish and drop the result: the id must not see a stale one later.
+        Ready(id);
+    }
+    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+    p.tex.texture = nullptr;
+}
+
+std::size_t SdlRenderDevice::TextureBytes(std::uint32_t id) const {
+    auto it = textures_.find(id);
+    if (it == textures_.end()) return 0;
+    const Picture& p = it->second;
+    if (!p.tex.texture && !p.decoding) return 0;
+    return std::size_t(p.tex.width) * std::size_t(p.tex.height) * 4;
 }
 
 void SdlRenderDevice::Clear(Color c) {
@@ -84,9 +206,8 @@ void SdlRenderDevice::Clear(Color c) {
 
 void SdlRenderDevice::DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX,
                                   bool mirrorY) {
-    auto it = textures_.find(tex.id);
-    if (it == textures_.end()) return;
-    SDL_Texture* t = it->second.texture;
+    SDL_Texture* t = Ready(tex.id);
+    if (!t) return;
     SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
     SDL_SetTextureAlphaMod(t, ToByte(tint.a));
     SDL_FRect d = ToSdl(dest);

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "PictureDecoder.hpp"
 #include "engine/Platform.hpp"
 
 namespace gq {
@@ -27,9 +28,14 @@ public:
     SdlRenderDevice(const SdlRenderDevice&) = delete;
     SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
 
-    // The same file loaded twice gives the same texture: nothing is ever unloaded, so
-    // scenes that reload their pictures do not pile up copies.
+    // The same file loaded twice gives the same texture (the same id, also after a release),
+    // so scenes that reload their pictures do not pile up copies.
     TextureInfo LoadTexture(const std::string& file) override;
+    // PNG and QOI files are decoded on worker threads; others load as LoadTexture does.
+    TextureInfo RequestTexture(const std::string& file) override;
+    void FinishTextures() override;
+    void ReleaseTexture(std::uint32_t id) override;
+    std::size_t TextureBytes(std::uint32_t id) const override;
     void Clear(Color c) override;
     void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX = false,
                      bool mirrorY = false) override;
@@ -52,6 +58,14 @@ private:
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
     };
+    // A picture from a file: its texture once made, or its decode under way, or neither
+    // (released, or its file did not decode).
+    struct Picture {
+        Texture tex;
+        std::string file;
+        PictureHeader::Kind kind = PictureHeader::Kind::None;
+        bool decoding = false;
+    };
     // Text is rendered white once and tinted when drawn, so a fading label reuses one texture.
     using TextKey = std::tuple<std::string, int, int, int>;  // text, pixel size, wrap width, wrapped alignment
     struct CachedText {
@@ -63,14 +77,20 @@ private:
     const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);
     void EvictTexts(std::size_t incomingBytes);
     SDL_FRect ToSdl(const Rect& r) const;
+    // Makes the texture of a decoded picture (and frees the surface).
+    void Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited);
+    void UploadFinished();
+    // The picture's texture, waiting for or doing its decode when it has none yet.
+    SDL_Texture* Ready(std::uint32_t id);
 
     SDL_Renderer* renderer_;
     std::string fontFile_;
     bool fontOk_ = false;
     bool ttfInit_ = false;
     std::map<int, TTF_Font*> fonts_;  // by pixel size
-    std::unordered_map<std::uint32_t, Texture> textures_;
+    std::unordered_map<std::uint32_t, Picture> textures_;
     std::unordered_map<std::string, TextureInfo> texturesByFile_;
+    PictureDecoder decoder_;
     std::uint32_t nextTextureId_ = 1;
     std::list<CachedText> textLru_;  // most recently drawn first
     std::map<TextKey, std::list<CachedText>::iterator> textIndex_;

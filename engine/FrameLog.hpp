@@ -1,0 +1,36 @@
+#pragma once
+// The frame log: with `--frame-log FILE` the game writes how long each step of every frame
+// took, each scene load and each picture decode, so that anyone can see a playthrough's frame
+// times. Off (no file open), nothing is timed and every call returns at once.
+//
+// The file is tab-separated text. A line per frame:
+//   frame <n> <total_us> <input_us> <callbacks_us> <start_us> <update_us> <sequences_us> <end_us> <draw_us>
+// and a line per event, between the frames it happened in:
+//   load <scene index> <ms> <pictures asked for in the load>
+//   decode <file> <ms>          (decoded beside the main thread; ms includes making the texture)
+//   decode-main <file> <ms>     (the main thread waited for it)
+//   release <file>              (its pixels given up to keep within the picture budget)
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace gq {
+
+class FrameLog {
+public:
+    // Steps of a frame, as the runtime runs them.
+    enum Step { kInput, kCallbacks, kStart, kUpdate, kSequences, kEnd, kDraw, kSteps };
+
+    // Starts writing to `file` (replacing it); false when it cannot be written. Empty closes.
+    static bool Open(const std::string& file);
+    static bool On() { return file_ != nullptr; }
+    static void Frame(std::int64_t frame, const double (&stepMs)[kSteps]);
+    static void Event(std::string_view kind, std::string_view what, double ms);
+    static void Event(std::string_view kind, std::string_view what);
+
+private:
+    static inline std::FILE* file_ = nullptr;
+};
+
+}  // namespace gq

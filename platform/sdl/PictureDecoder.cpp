@@ -1,0 +1,145 @@
+#include "PictureDecoder.hpp"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+namespace gq {
+namespace {
+
+std::uint32_t BigEndian(const unsigned char* p) {
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
+// Larger pictures than this are left to the plain path (SDL refuses surfaces past 2 GiB).
+constexpr std::uint64_t kMaxPixels = 1u << 28;
+
+}  // namespace
+
+PictureHeader ReadPictureHeader(const std::string& file) {
+    PictureHeader h;
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return h;
+    unsigned char b[26] = {};
+    std::size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::uint32_t w = 0, ht = 0;
+    if (n >= 24 && std::equal(kPng, kPng + 8, b) && BigEndian(b + 8) == 13 && std::equal(b + 12, b + 16, "IHDR")) {
+        w = BigEndian(b + 16);
+        ht = BigEndian(b + 20);
+        h.kind = PictureHeader::Kind::Png;
+    } else if (n >= 14 && std::equal(b, b + 4, "qoif") && (b[12] == 3 || b[12] == 4) && b[13] <= 1) {
+        w = BigEndian(b + 4);
+        ht = BigEndian(b + 8);
+        h.kind = PictureHeader::Kind::Qoi;
+    }
+    if (w == 0 || ht == 0 || std::uint64_t(w) * ht > kMaxPixels) return {};
+    h.width = int(w);
+    h.height = int(ht);
+    return h;
+}
+
+SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind) {
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return nullptr;
+    // Straight to the format's own loader: guessing the format would ask every loader in turn.
+    SDL_Surface* s = kind == PictureHeader::Kind::Qoi ? IMG_LoadQOI_RW(rw) : kind == PictureHeader::Kind::Png
+                                                                                ? IMG_LoadPNG_RW(rw)
+                                                                                : IMG_Load_RW(rw, 0);
+    SDL_RWclose(rw);
+    return s;
+}
+
+PictureDecoder::PictureDecoder(int workers) : workers_(std::max(0, workers)) {}
+
+PictureDecoder::~PictureDecoder() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    for (auto& [id, d] : finished_) SDL_FreeSurface(d.surface);
+}
+
+void PictureDecoder::Start() {
+    started_ = true;
+    for (int i = 0; i < workers_; ++i) {
+        try {
+            threads_.emplace_back([this] { Work(); });
+        } catch (const std::system_error&) {
+            break;  // no more threads: the ones there are (or the main thread) do the work
+        }
+    }
+}
+
+void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind) {
+    if (!started_) Start();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queue_.push_back({id, file, kind});
+    }
+    wake_.notify_one();
+}
+
+void PictureDecoder::Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        Job job = std::move(queue_.front());
+        queue_.pop_front();
+        running_.push_back(job.id);
+        lock.unlock();
+        auto t0 = std::chrono::steady_clock::now();
+        SDL_Surface* s = DecodePicture(job.file, job.kind);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        lock.lock();
+        running_.erase(std::find(running_.begin(), running_.end(), job.id));
+        finished_[job.id] = {job.id, s, ms};
+        done_.notify_all();
+    }
+}
+
+PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto queued = std::find_if(queue_.begin(), queue_.end(), [id](const Job& j) { return j.id == id; });
+    if (queued != queue_.end()) {
+        // Nobody has started on it: waiting for a worker would be slower than doing it here.
+        Job job = std::move(*queued);
+        queue_.erase(queued);
+        lock.unlock();
+        auto t0 = std::chrono::steady_clock::now();
+        SDL_Surface* s = DecodePicture(job.file, job.kind);
+        return {id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+    }
+    bool known = finished_.count(id) > 0 || std::find(running_.begin(), running_.end(), id) != running_.end();
+    if (!known) return {id, nullptr, 0};
+    done_.wait(lock, [&] { return finished_.count(id) > 0; });
+    Done d = finished_[id];
+    finished_.erase(id);
+    return d;
+}
+
+std::vector<PictureDecoder::Done> PictureDecoder::TakeFinished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Done> out;
+    out.reserve(finished_.size());
+    for (auto& [id, d] : finished_) out.push_back(d);
+    finished_.clear();
+    // In the order they were asked for, so textures are made in a stable order.
+    std::sort(out.begin(), out.end(), [](const Done& a, const Done& b) { return a.id < b.id; });
+    return out;
+}
+
+bool PictureDecoder::Busy() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !queue_.empty() || !running_.empty() || !finished_.empty();
+}
+
+}  // namespace gq

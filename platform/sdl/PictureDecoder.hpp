@@ -1,0 +1,74 @@
+#pragma once
+// Decodes picture files into SDL surfaces on worker threads, so that a scene's pictures decode
+// side by side while the main thread builds the scene. Only file reading and decoding happen
+// off the main thread; making textures of the surfaces stays on it (the renderer is not
+// thread-safe). Without threads (a platform that has none) every decode runs where it is
+// asked for.
+#include <SDL.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace gq {
+
+// The picture formats told apart by their first bytes, with their size from the header.
+struct PictureHeader {
+    enum class Kind { None, Png, Qoi };
+    Kind kind = Kind::None;
+    int width = 0, height = 0;  // pixels
+};
+// Reads the header of `file`: Kind::None when it is neither a PNG nor a QOI picture of a
+// sensible size (or cannot be read).
+PictureHeader ReadPictureHeader(const std::string& file);
+// Decodes a whole file on the calling thread (nullptr when it is no picture SDL_image reads).
+SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind);
+
+class PictureDecoder {
+public:
+    struct Done {
+        std::uint32_t id = 0;
+        SDL_Surface* surface = nullptr;  // nullptr: the file did not decode
+        double ms = 0;                   // decoding time
+    };
+
+    explicit PictureDecoder(int workers);
+    ~PictureDecoder();  // waits for the decodes under way; finished surfaces are freed
+    PictureDecoder(const PictureDecoder&) = delete;
+    PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+    void Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind);
+    // The result for `id`, waiting for it when it is being decoded, decoding it here when no
+    // worker has taken it yet. `id` must have been submitted and not taken.
+    Done Take(std::uint32_t id);
+    // Every result that is ready now, without waiting.
+    std::vector<Done> TakeFinished();
+    bool Busy() const;
+
+private:
+    struct Job {
+        std::uint32_t id;
+        std::string file;
+        PictureHeader::Kind kind;
+    };
+    void Work();
+    void Start();
+
+    int workers_;
+    bool started_ = false;
+    bool stopping_ = false;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // workers: a job or the stop
+    std::condition_variable done_;  // Take: a result
+    std::deque<Job> queue_;
+    std::unordered_map<std::uint32_t, Done> finished_;
+    std::vector<std::uint32_t> running_;
+    std::vector<std::thread> threads_;
+};
+
+}  // namespace gq

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -113,8 +115,20 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::unique_ptr<PrefStore> store = PrefStore::Open(dataDir + "/prefs.db");
-    SetPrefs(store.get());
+    // The store opens beside the window (making a new one waits on the disk); it is in place
+    // before the first scene loads, the first thing that reads it. Its few log lines are plain
+    // writes to the console and the log file, which are safe from either thread.
+    std::unique_ptr<PrefStore> store;
+    std::thread storeOpening;
+    try {
+        storeOpening = std::thread([&store, file = dataDir + "/prefs.db"] { store = PrefStore::Open(file); });
+    } catch (const std::system_error&) {
+        store = PrefStore::Open(dataDir + "/prefs.db");  // no threads: open it here
+    }
+    auto storeReady = [&] {
+        if (storeOpening.joinable()) storeOpening.join();
+        SetPrefs(store.get());
+    };
 
     HttpSettings httpSettings;
     httpSettings.extraCaFile = settings.caFile;
@@ -126,9 +140,13 @@ int main(int argc, char** argv) {
 
     BackendOptions backend;
     backend.fontFile = assetDir + "/Fonts/Comfortaa-Bold.ttf";
+    std::vector<std::string> scenes = ReadSceneList(assetDir);
+    if (startScene < int(scenes.size()))
+        backend.firstPictures = Resources::PictureFilesOfScene(assetDir, scenes[std::size_t(startScene)]);
     std::unique_ptr<Platform> platform;
     if (headless) platform = CreateHeadlessPlatform(backend);
     else platform = CreateDesktopPlatform(backend);
+    storeReady();
     if (!platform) return 1;
 
     RegisterGameComponents();
@@ -136,7 +154,7 @@ int main(int argc, char** argv) {
     {
         Resources resources(assetDir, &platform->Renderer(), &platform->Audio());
         World world(&resources);
-        world.SetSceneList(ReadSceneList(assetDir));
+        world.SetSceneList(scenes);
         // The bot's presses join the backend's input inside PollInput, like a player's.
         AutoplayPlatform botPlatform(*platform);
         std::unique_ptr<Autoplay> bot;
@@ -176,5 +194,10 @@ int main(int argc, char** argv) {
     HttpClient::SetCurrent(nullptr);
     SetPrefs(nullptr);
     FrameLog::Open("");
+    // The window, its renderer and the sound device are left for the system to take back:
+    // taking them down one by one (the driver's threads, the mixer's) would make the exit
+    // longer than the menu's start. Everything of the game's own (the store above all) closes
+    // as usual below.
+    platform.release();
     return exitCode;
 }

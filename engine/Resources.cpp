@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <nlohmann/json.hpp>
 
 #include "FrameLog.hpp"
 
@@ -57,6 +61,34 @@ Sprite Resources::LoadSprite(const std::string& path) {
     ++sceneRequests_;
     s.texture = tex;
     return s;
+}
+
+std::vector<std::string> Resources::PictureFilesOfScene(const std::string& assetDir, const std::string& sceneFile) {
+    Resources files(assetDir, nullptr, nullptr);
+    std::string dir = sceneFile.substr(0, sceneFile.find_last_of('/') == std::string::npos ? 0 : sceneFile.find_last_of('/'));
+    std::vector<std::string> out;
+    std::function<void(const nlohmann::json&, int)> walk = [&](const nlohmann::json& j, int depth) {
+        if (j.is_object()) {
+            for (auto it = j.begin(); it != j.end(); ++it) {
+                if (it.key() == "sprite" && it->is_string()) {
+                    std::string f = files.FileFor(it->get<std::string>(), {".qoi", ".png"});
+                    if (!f.empty() && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+                } else if (it.key() == "include" && it->is_string() && depth < 16) {
+                    std::string rel = it->get<std::string>();
+                    if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string::npos) continue;
+                    std::ifstream in((dir.empty() ? std::string(".") : dir) + "/" + rel);
+                    walk(nlohmann::json::parse(in, nullptr, false), depth + 1);
+                } else {
+                    walk(*it, depth);
+                }
+            }
+        } else if (j.is_array()) {
+            for (const auto& e : j) walk(e, depth);
+        }
+    };
+    std::ifstream in(sceneFile);
+    walk(nlohmann::json::parse(in, nullptr, false), 0);
+    return out;
 }
 
 void Resources::Prefetch(const std::vector<std::string>& paths) {

@@ -41,6 +41,9 @@ public:
     AudioDevice* Audio() const { return audio_; }
     RenderDevice* Renderer() const { return renderer_; }
     const std::string& AssetDir() const { return assetDir_; }
+    // The picture files a scene file names (its includes and templates followed), to decode
+    // them before the scene loads. Pictures that code chooses are not among them.
+    static std::vector<std::string> PictureFilesOfScene(const std::string& assetDir, const std::string& sceneFile);
     // The file a resource path names, with the first of the extensions that exists ("" if none).
     std::string FileFor(const std::string& path, std::initializer_list<const char*> extensions) const;
 

@@ -5,7 +5,7 @@
 namespace gq {
 
 std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options) {
-    return DesktopPlatform::Create(options.fontFile);
+    return DesktopPlatform::Create(options.fontFile, options.firstPictures);
 }
 
 std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options) {

@@ -3,6 +3,7 @@
 // tests stay free of SDL headers.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/Platform.hpp"
 #include "platform/headless/HeadlessPlatform.hpp"
@@ -12,6 +13,7 @@ namespace gq {
 struct BackendOptions {
     std::string fontFile;                 // TTF used for every text; texts are skipped when it cannot be opened
     float fixedFrameTime = 1.0f / 60.0f;  // headless only: seconds per frame
+    std::vector<std::string> firstPictures;  // window only: picture files decoded while it opens
 };
 
 // A resizable window showing the 1080 x 1920 screen letterboxed, with sound.

@@ -15,7 +15,11 @@ InputEvent Quit() {
 
 }  // namespace
 
-std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& fontFile) {
+std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& fontFile,
+                                                         const std::vector<std::string>& firstPictures) {
+    // The first scene's pictures decode on worker threads while the window and renderer are made.
+    auto decoder = std::make_unique<PictureDecoder>(DecodeWorkers());
+    std::vector<EarlyPicture> early = StartEarlyPictures(*decoder, firstPictures);
     // Touch and mouse each arrive once: no mouse events made up from fingers, nor the reverse.
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -25,6 +29,8 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
         return nullptr;
     }
     p->videoInit_ = true;
+    // The sound device opens on a thread of its own while the window and renderer are made.
+    p->audio_ = std::make_unique<SdlAudioDevice>();
 
     // Portrait 9:16 at about 85% of the display's height, inside its usable area.
     int h = 1280;
@@ -58,9 +64,12 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
     // The frame is scaled to the window, so filter it; its alpha means nothing on screen.
     SDL_SetTextureScaleMode(p->frame_, SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(p->frame_, SDL_BLENDMODE_NONE);
-    p->render_ = std::make_unique<SdlRenderDevice>(p->renderer_, fontFile);
+    p->render_ = std::make_unique<SdlRenderDevice>(p->renderer_, fontFile, std::move(decoder), early);
+    // The first draw of each kind makes the driver build its shaders: done now, while the
+    // first scene's pictures decode, it is not in the first frame.
+    p->render_->WarmUp();
+    p->WarmUpPresent();
     p->render_->Clear({0, 0, 0, 1});
-    p->audio_ = std::make_unique<SdlAudioDevice>();
     p->lastFrameCounter_ = SDL_GetPerformanceCounter();
     return p;
 }
@@ -101,6 +110,15 @@ void DesktopPlatform::PollInput(InputAccumulator& input) {
     SDL_Event e;
     while (SDL_PollEvent(&e))
         if (auto ev = Translate(e)) input.Apply(*ev);
+}
+
+void DesktopPlatform::WarmUpPresent() {
+    // The copy of the frame into the window, as Present makes it, but not shown.
+    SDL_SetRenderTarget(renderer_, nullptr);
+    SDL_FRect dst{0, 0, 2, 2};
+    SDL_RenderCopyF(renderer_, frame_, nullptr, &dst);
+    SDL_RenderFlush(renderer_);
+    SDL_SetRenderTarget(renderer_, frame_);
 }
 
 void DesktopPlatform::Present() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "SdlAudioDevice.hpp"
 #include "SdlRenderDevice.hpp"
@@ -18,8 +19,10 @@ namespace gq {
 
 class DesktopPlatform final : public Platform {
 public:
-    // nullptr (and an error line) when no window can be opened.
-    static std::unique_ptr<DesktopPlatform> Create(const std::string& fontFile);
+    // nullptr (and an error line) when no window can be opened. `firstPictures` (files) start
+    // decoding before the window opens, so the first scene finds them ready.
+    static std::unique_ptr<DesktopPlatform> Create(const std::string& fontFile,
+                                                   const std::vector<std::string>& firstPictures = {});
     ~DesktopPlatform() override;
     DesktopPlatform(const DesktopPlatform&) = delete;
     DesktopPlatform& operator=(const DesktopPlatform&) = delete;
@@ -39,6 +42,7 @@ public:
 private:
     DesktopPlatform() = default;
     std::optional<InputEvent> Translate(const SDL_Event& e);
+    void WarmUpPresent();
 
     bool videoInit_ = false;
     SDL_Window* window_ = nullptr;

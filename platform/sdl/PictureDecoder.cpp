@@ -54,6 +54,24 @@ SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind) {
     return s;
 }
 
+int DecodeWorkers() {
+    int cores = SDL_GetCPUCount();
+    return std::clamp(cores - 1, 0, 8);
+}
+
+std::vector<EarlyPicture> StartEarlyPictures(PictureDecoder& decoder, const std::vector<std::string>& files) {
+    std::vector<EarlyPicture> early;
+    for (const std::string& f : files) {
+        PictureHeader h = ReadPictureHeader(f);
+        if (h.kind == PictureHeader::Kind::None) continue;
+        bool seen = std::any_of(early.begin(), early.end(), [&](const EarlyPicture& e) { return e.file == f; });
+        if (seen) continue;
+        early.push_back({std::uint32_t(early.size() + 1), f, h});
+        decoder.Submit(early.back().id, f, h.kind);
+    }
+    return early;
+}
+
 PictureDecoder::PictureDecoder(int workers) : workers_(std::max(0, workers)) {}
 
 PictureDecoder::~PictureDecoder() {
@@ -69,6 +87,8 @@ PictureDecoder::~PictureDecoder() {
 
 void PictureDecoder::Start() {
     started_ = true;
+    // The PNG library is readied on this thread before any worker decodes with it.
+    IMG_Init(IMG_INIT_PNG);
     for (int i = 0; i < workers_; ++i) {
         try {
             threads_.emplace_back([this] { Work(); });

@@ -17,6 +17,8 @@
 
 namespace gq {
 
+class PictureDecoder;
+
 // The picture formats told apart by their first bytes, with their size from the header.
 struct PictureHeader {
     enum class Kind { None, Png, Qoi };
@@ -28,6 +30,19 @@ struct PictureHeader {
 PictureHeader ReadPictureHeader(const std::string& file);
 // Decodes a whole file on the calling thread (nullptr when it is no picture SDL_image reads).
 SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind);
+
+// Workers for decoding pictures: the cores beside the main thread's, at most eight.
+int DecodeWorkers();
+
+// A picture whose decoding began before there was a renderer (at start-up, beside the window
+// being opened): its id among the renderer's textures, its file and header.
+struct EarlyPicture {
+    std::uint32_t id = 0;
+    std::string file;
+    PictureHeader header;
+};
+// Reads the headers of `files` and starts decoding those that are pictures, under ids 1, 2, ...
+std::vector<EarlyPicture> StartEarlyPictures(PictureDecoder& decoder, const std::vector<std::string>& files);
 
 class PictureDecoder {
 public:

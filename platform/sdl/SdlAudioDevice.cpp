@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "engine/Log.hpp"
 
@@ -25,14 +26,29 @@ bool OpenMixer() {
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice() {
+    try {
+        opening_ = std::thread([this] { Open(); });
+    } catch (const std::system_error&) {
+        Open();  // no threads here: open it now
+    }
+}
+
+void SdlAudioDevice::Open() {
     mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
-    if (OpenMixer()) {
-        audioInit_ = opened_ = true;
-    } else {
-        Log::Info("audio: no sound device (" + std::string(SDL_GetError()) + "), playing silently");
-        // Overrides even an SDL_AUDIODRIVER from the environment: that one just failed.
+    if (OpenMixer()) audioInit_ = opened_ = true;
+    else openingNote_ = "audio: no sound device (" + std::string(SDL_GetError()) + "), playing silently";
+}
+
+void SdlAudioDevice::Ready() const {
+    if (!opening_.joinable()) return;
+    opening_.join();
+    auto* self = const_cast<SdlAudioDevice*>(this);  // finishing the opening, once
+    if (!opened_) {
+        Log::Info(openingNote_);
+        // Overrides even an SDL_AUDIODRIVER from the environment: that one just failed. Set here
+        // on the main thread, where hints are read, not on the opening thread.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        audioInit_ = opened_ = OpenMixer();
+        self->audioInit_ = self->opened_ = OpenMixer();
         if (!opened_) Log::Error("audio: the silent driver failed too: " + std::string(SDL_GetError()));
     }
     if (opened_) {
@@ -40,11 +56,12 @@ SdlAudioDevice::SdlAudioDevice() {
         // first millisecond after SDL started would read as "not paused" and be lost.
         while (SDL_GetTicks64() == 0) SDL_Delay(1);
         Mix_AllocateChannels(32);
-        generation_.assign(32, 0);
+        self->generation_.assign(32, 0);
     }
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+    Ready();
     if (opened_) Mix_HaltChannel(-1);
     for (Mix_Chunk* c : clips_) Mix_FreeChunk(c);
     if (opened_) Mix_CloseAudio();
@@ -53,6 +70,7 @@ SdlAudioDevice::~SdlAudioDevice() {
 }
 
 std::uint32_t SdlAudioDevice::LoadClip(const std::string& file) {
+    Ready();
     if (!opened_) return 0;
     if (auto it = clipsByFile_.find(file); it != clipsByFile_.end()) return it->second;
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
@@ -64,6 +82,7 @@ std::uint32_t SdlAudioDevice::LoadClip(const std::string& file) {
 }
 
 int SdlAudioDevice::Channel(std::uint32_t voice) const {
+    Ready();
     int ch = int(voice & 0xFF) - 1;
     if (ch < 0 || ch >= int(generation_.size()) || generation_[ch] != (voice >> 8)) return -1;
     return ch;
@@ -79,6 +98,7 @@ int SdlAudioDevice::FreeChannel() {
 }
 
 std::uint32_t SdlAudioDevice::Play(std::uint32_t clip, float volume, bool loop) {
+    Ready();
     if (clip == 0 || clip > clips_.size()) return 0;
     int ch = FreeChannel();
     if (ch < 0) return 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -16,7 +17,9 @@ namespace gq {
 class SdlAudioDevice final : public AudioDevice {
 public:
     // Opens the sound device; without one it falls back to SDL's silent driver so the game
-    // runs the same. When even that fails every clip loads as 0.
+    // runs the same. When even that fails every clip loads as 0. The opening runs on a thread
+    // of its own (a missing device can take a tenth of a second to give up on), so the window
+    // opens meanwhile; the first call that needs the mixer waits for it.
     SdlAudioDevice();
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
@@ -32,13 +35,20 @@ public:
     // False once the sound has ended, while it is paused, and after Stop.
     bool IsPlaying(std::uint32_t voice) const override;
 
-    bool Opened() const { return opened_; }
+    bool Opened() const {
+        Ready();
+        return opened_;
+    }
 
 private:
+    void Open();         // on the opening thread
+    void Ready() const;  // waits for the opening (once); falls back to the silent driver
     static constexpr int kMaxChannels = 128;  // voices sounding at once
     int Channel(std::uint32_t voice) const;  // -1 when the voice is stale or unknown
     int FreeChannel();
 
+    mutable std::thread opening_;
+    std::string openingNote_;  // why the device did not open, logged by Ready
     bool audioInit_ = false;
     bool opened_ = false;
     int mixInitFlags_ = 0;

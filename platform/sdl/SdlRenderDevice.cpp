@@ -30,18 +30,24 @@ Uint8 ToByte(float v) {
 
 constexpr std::size_t kMaxFonts = 16;  // distinct pixel sizes kept open
 
-// Workers for decoding pictures: the cores beside the main thread's, at most eight.
-int DecodeWorkers() {
-    int cores = SDL_GetCPUCount();
-    return std::clamp(cores - 1, 0, 8);
-}
-
 }  // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile)
-    : renderer_(renderer), fontFile_(fontFile), decoder_(DecodeWorkers()) {
-    // The PNG library is readied here, on the main thread, before any worker decodes with it.
-    IMG_Init(IMG_INIT_PNG);
+    : SdlRenderDevice(renderer, fontFile, std::make_unique<PictureDecoder>(DecodeWorkers()), {}) {}
+
+SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile,
+                                 std::unique_ptr<PictureDecoder> decoder, const std::vector<EarlyPicture>& early)
+    : renderer_(renderer), fontFile_(fontFile), decoder_(std::move(decoder)) {
+    for (const EarlyPicture& e : early) {
+        Picture& p = textures_[e.id];
+        p.file = e.file;
+        p.kind = e.header.kind;
+        p.tex.width = e.header.width;
+        p.tex.height = e.header.height;
+        p.decoding = true;
+        texturesByFile_[e.file] = {e.id, e.header.width, e.header.height};
+        nextTextureId_ = std::max(nextTextureId_, e.id + 1);
+    }
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("font: cannot start the font library: " + std::string(SDL_GetError()));
@@ -98,7 +104,7 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
         Picture& p = textures_[it->second.id];
         if (!p.tex.texture && !p.decoding) {  // released: read it again
             p.decoding = true;
-            decoder_.Submit(it->second.id, p.file, p.kind);
+            decoder_->Submit(it->second.id, p.file, p.kind);
         }
         return it->second;
     }
@@ -112,7 +118,7 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     p.tex.height = h.height;
     p.decoding = true;
     texturesByFile_[file] = info;
-    decoder_.Submit(info.id, file, h.kind);
+    decoder_->Submit(info.id, file, h.kind);
     return info;
 }
 
@@ -148,7 +154,7 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
 }
 
 void SdlRenderDevice::UploadFinished() {
-    for (const PictureDecoder::Done& d : decoder_.TakeFinished()) Upload(d.id, d.surface, d.ms, false);
+    for (const PictureDecoder::Done& d : decoder_->TakeFinished()) Upload(d.id, d.surface, d.ms, false);
 }
 
 SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
@@ -159,9 +165,9 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
     if (!p.decoding) {
         // Released and drawn again before anyone asked for it: read it here and now.
         p.decoding = true;
-        decoder_.Submit(id, p.file, p.kind);
+        decoder_->Submit(id, p.file, p.kind);
     }
-    PictureDecoder::Done d = decoder_.Take(id);
+    PictureDecoder::Done d = decoder_->Take(id);
     Upload(id, d.surface, d.ms, true);
     return textures_[id].tex.texture;
 }
@@ -173,7 +179,7 @@ void SdlRenderDevice::FinishTextures() {
         if (p.decoding) waiting.push_back(id);
     std::sort(waiting.begin(), waiting.end());
     for (std::uint32_t id : waiting) {
-        PictureDecoder::Done d = decoder_.Take(id);
+        PictureDecoder::Done d = decoder_->Take(id);
         Upload(id, d.surface, d.ms, false);
     }
 }
@@ -196,6 +202,27 @@ std::size_t SdlRenderDevice::TextureBytes(std::uint32_t id) const {
     const Picture& p = it->second;
     if (!p.tex.texture && !p.decoding) return 0;
     return std::size_t(p.tex.width) * std::size_t(p.tex.height) * 4;
+}
+
+void SdlRenderDevice::WarmUp() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_FillRect(s, nullptr, 0);
+    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
+    SDL_FreeSurface(s);
+    if (!t) return;
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_SetTextureAlphaMod(t, 0);
+    SDL_FRect d{0, 0, 2, 2};
+    SDL_RenderCopyF(renderer_, t, nullptr, &d);
+    SDL_RenderCopyExF(renderer_, t, nullptr, &d, 10, nullptr, SDL_FLIP_HORIZONTAL);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);  // as text is drawn
+    SDL_Rect di{0, 0, 2, 2};
+    SDL_RenderCopy(renderer_, t, nullptr, &di);
+    FillRect({0, 0, 2, 2}, {0, 0, 0, 0});
+    SDL_RenderFlush(renderer_);
+    SDL_DestroyTexture(t);
 }
 
 void SdlRenderDevice::Clear(Color c) {

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "PictureDecoder.hpp"
 #include "engine/Platform.hpp"
@@ -24,6 +26,10 @@ public:
     // `fontFile` is the TTF every text is drawn with; when it cannot be opened one error
     // line is logged and texts are skipped.
     SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile);
+    // The same with a decoder already at work on `early` (files whose decoding started before
+    // the renderer existed): asking for one of them finds its decode under way.
+    SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile, std::unique_ptr<PictureDecoder> decoder,
+                    const std::vector<EarlyPicture>& early);
     ~SdlRenderDevice() override;
     SdlRenderDevice(const SdlRenderDevice&) = delete;
     SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
@@ -47,6 +53,10 @@ public:
     // Reads the frame target as it stands, which is the last finished frame anywhere
     // between Present and the next frame's first drawing call.
     bool SaveScreenshot(const std::string& file) override;
+
+    // One small, invisible draw of each kind the game makes, so that the driver prepares its
+    // shaders now (while the first scene's pictures decode) instead of in the first frame.
+    void WarmUp();
 
     // Text textures kept for reuse (tests look at the bound).
     std::size_t CachedTextCount() const { return textLru_.size(); }
@@ -90,7 +100,7 @@ private:
     std::map<int, TTF_Font*> fonts_;  // by pixel size
     std::unordered_map<std::uint32_t, Picture> textures_;
     std::unordered_map<std::string, TextureInfo> texturesByFile_;
-    PictureDecoder decoder_;
+    std::unique_ptr<PictureDecoder> decoder_;
     std::uint32_t nextTextureId_ = 1;
     std::list<CachedText> textLru_;  // most recently drawn first
     std::map<TextKey, std::list<CachedText>::iterator> textIndex_;

@@ -64,9 +64,9 @@ BENCHMARK(BM_PrefStoreAppendString);
 
 // The store work of one find, as the game does it, against one raw SQLite upsert of the same
 // record with the store's pragmas (WAL, synchronous=NORMAL) on a table of the same shape.
+// (What HiddenItem::Find writes: one appending write of the name and a comma.)
 void FindStoreWork(PrefStore& store, const std::string& key, const std::string& name) {
-    if (store.HasKey(key)) store.SetString(key, store.GetString(key) + name + ",");
-    else store.SetString(key, name + ",");
+    store.AppendString(key, name + ",");
 }
 
 struct RawStore {

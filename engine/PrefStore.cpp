@@ -183,7 +183,7 @@ PrefStore* gCurrentStore = nullptr;
 PrefStore::~PrefStore() { Close(); }
 
 void PrefStore::Close() {
-    for (sqlite3_stmt** stmt : {&hasStmt_, &getStmt_, &setStmt_, &deleteStmt_}) {
+    for (sqlite3_stmt** stmt : {&hasStmt_, &getStmt_, &setStmt_, &appendStmt_, &deleteStmt_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
@@ -264,6 +264,8 @@ PrefStore::Outcome PrefStore::ConnectSteps(const std::string& file, std::string&
         {&hasStmt_, "SELECT 1 FROM prefs WHERE key = ?1"},
         {&getStmt_, "SELECT value FROM prefs WHERE key = ?1"},
         {&setStmt_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
+        {&appendStmt_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
+                       "CASE WHEN typeof(value) = 'text' THEN value || excluded.value ELSE excluded.value END"},
         {&deleteStmt_, "DELETE FROM prefs WHERE key = ?1"},
     };
     for (auto& s : statements) {
@@ -418,6 +420,13 @@ void PrefStore::SetString(const std::string& key, const std::string& value) {
     StatementUse use{setStmt_};
     bool bound = BindText(setStmt_, 1, key) && BindText(setStmt_, 2, value);
     if (!bound || sqlite3_step(setStmt_) != SQLITE_DONE) ReportFailure("write", key);
+}
+
+void PrefStore::AppendString(const std::string& key, const std::string& suffix) {
+    if (!appendStmt_) return ReportFailure("write", key);
+    StatementUse use{appendStmt_};
+    bool bound = BindText(appendStmt_, 1, key) && BindText(appendStmt_, 2, suffix);
+    if (!bound || sqlite3_step(appendStmt_) != SQLITE_DONE) ReportFailure("write", key);
 }
 
 void PrefStore::DeleteKey(const std::string& key) {

@@ -34,6 +34,10 @@ public:
     // Both setters replace whatever the key held, of either type.
     void SetInt(const std::string& key, int value);
     void SetString(const std::string& key, const std::string& value);
+    // Adds `suffix` to the end of the string under `key` in one write: the key's old string
+    // followed by `suffix`, or `suffix` alone when the key is missing or holds an integer (as
+    // SetString(key, GetString(key) + suffix) would leave it, without reading it first).
+    void AppendString(const std::string& key, const std::string& suffix);
     void DeleteKey(const std::string& key);
     // Runs `writes` (setters and DeleteKey on this store) as one transaction: a kill, a power
     // loss or a failed write leaves either all of them in the store or none. Reads inside see
@@ -63,6 +67,7 @@ private:
     sqlite3_stmt* hasStmt_ = nullptr;
     sqlite3_stmt* getStmt_ = nullptr;
     sqlite3_stmt* setStmt_ = nullptr;
+    sqlite3_stmt* appendStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
     int togetherDepth_ = 0;           // WriteTogether calls under way
     mutable bool togetherFailed_ = false;  // a write inside the current WriteTogether failed

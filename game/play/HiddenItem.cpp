@@ -69,9 +69,9 @@ void HiddenItem::Find() {
     }
 
     std::string key = PrefKeys::FoundItems(StaticClass::currentScene, StaticClass::currentLevel);
-    PrefStore& store = Prefs();
-    if (store.HasKey(key)) store.SetString(key, store.GetString(key) + gameObject->name + ",");
-    else store.SetString(key, gameObject->name + ",");
+    // One appending write: the old record followed by this name and a comma, or the name
+    // and a comma when there is no record yet.
+    Prefs().AppendString(key, gameObject->name + ",");
 
     StartSequence("FadeOut", FadeOutAndDestroy(gameObject));
 }

@@ -127,6 +127,27 @@ const std::vector<Case> kCases = {
      "2-0", false, kNoInt, kNoString},
     {"deleting a missing key", [](PrefStore& s) { s.DeleteKey("2-0"); }, "2-0", false, kNoInt, kNoString},
     {"keys are case-sensitive", [](PrefStore& s) { s.SetInt("Hunts", 1); }, "hunts", false, kNoInt, kNoString},
+    {"append to a missing key", [](PrefStore& s) { s.AppendString("0-1", "fox_2,"); }, "0-1", true, kNoInt, "fox_2,"},
+    {"appends in order",
+     [](PrefStore& s) {
+         s.AppendString("0-1", "a,");
+         s.AppendString("0-1", "b,");
+         s.AppendString("0-1", kTricky);
+     },
+     "0-1", true, kNoInt, "a,b," + kTricky},
+    {"append to an empty string",
+     [](PrefStore& s) {
+         s.SetString("0-1", "");
+         s.AppendString("0-1", "a,");
+     },
+     "0-1", true, kNoInt, "a,"},
+    {"append over an integer starts the string afresh",
+     [](PrefStore& s) {
+         s.SetInt("0-1", 7);
+         s.AppendString("0-1", "a,");
+     },
+     "0-1", true, kNoInt, "a,"},
+    {"append of nothing creates the key", [](PrefStore& s) { s.AppendString("0-1", ""); }, "0-1", true, kNoInt, ""},
 };
 
 void ExpectCase(const PrefStore& store, const Case& c, const char* where) {

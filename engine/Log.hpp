@@ -23,6 +23,10 @@ public:
     static bool OpenFile(const std::string& path);
     // Console output can be silenced (tests keep it on; benchmarks turn it off).
     static void SetConsole(bool on);
+    // Plain lines are written out in batches, within a quarter of a second (error lines at
+    // once); Flush writes out what waits now, FlushIfDue only when the quarter has passed.
+    static void Flush();
+    static void FlushIfDue();
 };
 
 // While alive, every log line is also recorded here. Captures nest; the innermost one

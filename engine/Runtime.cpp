@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "FrameLog.hpp"
+#include "Log.hpp"
 #include "Time.hpp"
 
 namespace gq {
@@ -73,6 +74,7 @@ bool Runtime::Frame() {
     stats_.totalStepMs += ms;
     if (ms > stats_.longestStepMs) stats_.longestStepMs = ms;
     if (logged) FrameLog::Frame(Time::frameCount, steps);
+    Log::FlushIfDue();
     return !input_.State().quit;
 }
 

@@ -145,6 +145,12 @@ void HttpRequest::Start(HttpClientCore* core) {
     set(CURLOPT_TIMEOUT_MS, settings.totalTimeoutMs);
     // The game has no threads to spare for signal-based DNS time-outs.
     set(CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A request given up while its host name is still being looked up (its scene unloaded)
+    // leaves the lookup to finish on its own thread instead of waiting for it on the main one:
+    // an unreachable name server would hold the frame for its whole time-out.
+    set(CURLOPT_QUICK_EXIT, 1L);
+#endif
     set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(settings.maxBodyBytes));
     set(CURLOPT_WRITEFUNCTION, &HttpRequest::OnData);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));

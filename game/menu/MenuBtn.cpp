@@ -4,6 +4,9 @@
 
 #include "engine/FieldReader.hpp"
 #include "engine/GameObject.hpp"
+#include "engine/PrefStore.hpp"
+#include "engine/Resources.hpp"
+#include "engine/World.hpp"
 #include "engine/Ui.hpp"
 #include "game/menu/CardFeedback.hpp"
 #include "game/menu/LevelFlow.hpp"
@@ -11,6 +14,13 @@
 #include "game/state/StaticClass.hpp"
 
 namespace gq {
+
+void MenuBtn::Awake() {
+    // On a fresh store the menu's start unlocks the first theme before this button's start.
+    bool shown = LevelFlow::IsUnlocked(index) || (index == 0 && !Prefs().HasKey(LevelFlow::LockKey(0)));
+    Resources* res = gameObject->GetWorld().Res();
+    if (shown && res) res->Prefetch({"Textures/menu/menu_item_" + std::to_string(index)});
+}
 
 void MenuBtn::Start() {
     // The lock is read afresh each time the menu starts: a theme unlocked in play shows here.

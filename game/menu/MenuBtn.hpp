@@ -13,6 +13,8 @@ public:
     ObjectRef mask;        // the level intro panel (carries MaskCtrl)
     bool isEnable = true;  // the button may react to a press
 
+    // Starts decoding the open theme's picture while the menu loads (Start shows it).
+    void Awake() override;
     void Start() override;
     void Load(FieldReader& f) override;
     void ClickMenuBtn();

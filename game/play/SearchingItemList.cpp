@@ -7,6 +7,7 @@
 #include "engine/GameObject.hpp"
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
+#include "engine/Resources.hpp"
 #include "engine/Time.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
@@ -23,6 +24,26 @@ namespace gq {
 
 namespace {
 constexpr int kCopiesPerItem = 5;  // every listed item id is hidden five times in the picture
+}
+
+void SearchingItemList::Awake() {
+    Resources* res = gameObject->GetWorld().Res();
+    if (!res) return;
+    // The level Start will settle on, read the way it reads it (and nothing written).
+    std::string key = PrefKeys::StoredLevel(StaticClass::currentScene);
+    int stored = Prefs().HasKey(key) ? Prefs().GetInt(key, -1) : 0;
+    int level = stored >= 0 && stored <= 2 ? stored : 0;
+    const Constants::ThemeList* theme = Constants::ThemeListFor(StaticClass::currentScene);
+    const Constants::LevelList* items = theme && std::size_t(level) < theme->size() ? &(*theme)[std::size_t(level)]
+                                                                                  : Constants::LevelListFor(StaticClass::currentScene, level);
+    if (!items) items = &listItems;  // theme 6 brings its own
+    std::vector<std::string> paths;
+    for (int id : *items) {
+        paths.push_back("Textures/hidden_item_icon/hidden_item_icon_" + std::to_string(id));
+        paths.push_back("Textures/name_panel/name_panel_" + std::to_string(id));
+    }
+    for (int d = 1; d <= 5; ++d) paths.push_back("Textures/button/" + std::to_string(d) + "_text");
+    res->Prefetch(paths);
 }
 
 void SearchingItemList::Start() {

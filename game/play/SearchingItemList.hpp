@@ -54,6 +54,9 @@ public:
     int entriesPerRow = 5;
     Vec2 entrySpacing{206, 270};
 
+    // Starts decoding the pictures the level will show (bar icons, name labels, find numbers)
+    // while the scene loads, so that no frame of play waits for one.
+    void Awake() override;
     void Start() override;
     void Update() override;
     void Load(FieldReader& f) override;

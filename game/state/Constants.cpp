@@ -42,6 +42,20 @@ const Constants::ThemeList* Constants::ThemeListFor(int currentScene) {
     }
 }
 
+const Constants::LevelList* Constants::LevelListFor(int currentScene, int level) {
+    // The same pairing as ThemeListFor and FillThemeLists.
+    static const LevelList* const kLists[6][3] = {
+        {&forestLevel1List, &forestLevel2List, &forestLevel3List},
+        {&winterLevel1List, &winterLevel2List, &winterLevel3List},
+        {&animalsLevel1List, &animalsLevel2List, &animalsLevel3List},
+        {&spaceLevel1List, &spaceLevel2List, &spaceLevel3List},
+        {&birthdayLevel1List, &birthdayLevel2List, &birthdayLevel3List},
+        {&christmasLevel1List, &christmasLevel2List, &christmasLevel3List},
+    };
+    if (currentScene < 0 || currentScene > 5 || level < 0 || level > 2) return nullptr;
+    return kLists[currentScene][level];
+}
+
 void Constants::ResetForTests() {
     spaceLevel.clear();
     winterLevel.clear();

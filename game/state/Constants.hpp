@@ -79,6 +79,9 @@ struct Constants {
     // The theme list a theme index plays (0 forest, 1 winter, 2 animals, 3 space, 4 birthday,
     // 5 christmas), or nullptr for any other index: theme 6 carries its items in its scene.
     static const ThemeList* ThemeListFor(int currentScene);
+    // The item list level `level` of a theme plays (the list FillThemeLists puts there), read
+    // without filling anything; nullptr for theme 6 and any index out of range.
+    static const LevelList* LevelListFor(int currentScene, int level);
 
     // Back to the state of a new process: theme lists empty, identifiers taken again.
     static void ResetForTests();

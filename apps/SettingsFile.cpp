@@ -2,6 +2,8 @@
 
 #include <toml++/toml.h>
 
+#include <cstdint>
+
 namespace gq {
 
 bool ReadSettingsFile(const std::string& file, GameSettings& s, std::string& error) {
@@ -26,6 +28,8 @@ bool ReadSettingsFile(const std::string& file, GameSettings& s, std::string& err
     str(t["ads"]["interstitial_id"], read.interstitialId);
     str(t["ads"]["test_device_id"], read.testDeviceId);
     str(t["ads"]["keyword_tag"], read.keywordTag);
+    if (auto mb = t["picture_budget_mb"].value<std::int64_t>(); mb && *mb >= 1 && *mb <= 65536)
+        read.pictureBudgetMb = int(*mb);
     s = read;
     return true;
 }

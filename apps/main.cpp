@@ -9,6 +9,10 @@
 #include <system_error>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -66,6 +70,12 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures come and go with their scenes: every block from 256 KiB up (a picture of about
+    // 250 x 250 pixels or more) gets a mapping of its own, given back to the system when the
+    // picture goes, rather than staying in the heap after the scene that used it.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     CLI::App cli{"GlimmerQuest, a hidden-object game"};
     std::string configFile, dataDir, platformName, screenshot, assetDir, remoteHost, caFile;
     long frames = -1;
@@ -153,6 +163,7 @@ int main(int argc, char** argv) {
     int exitCode = 0;
     {
         Resources resources(assetDir, &platform->Renderer(), &platform->Audio());
+        resources.SetPictureBudget(std::size_t(settings.pictureBudgetMb) << 20);
         World world(&resources);
         world.SetSceneList(scenes);
         // The bot's presses join the backend's input inside PollInput, like a player's.

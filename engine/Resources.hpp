@@ -51,7 +51,7 @@ public:
     void BeginScene();
     void EndSceneLoad();
     // Bytes of picture pixels the game may keep; pictures the running scene uses are kept
-    // whatever their size. Default 64 MiB.
+    // whatever their size. Default 48 MiB.
     void SetPictureBudget(std::size_t bytes);
     std::size_t PictureBudget() const { return budget_; }
     // Bytes of pixels the pictures hold now (those on their way included).
@@ -72,7 +72,7 @@ private:
     AudioDevice* audio_;
     std::unordered_map<std::string, Picture> textures_;
     std::unordered_map<std::string, std::uint32_t> clips_;
-    std::size_t budget_ = std::size_t(64) << 20;
+    std::size_t budget_ = std::size_t(48) << 20;
     std::uint64_t scene_ = 1;
     std::uint64_t uses_ = 0;
     int decodes_ = 0;

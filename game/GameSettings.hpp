@@ -15,6 +15,7 @@ struct GameSettings {
     std::string interstitialId = "test-interstitial";              // ad unit during play
     std::string testDeviceId = "5D0E3B8F21A94C76E0B2D4F6A8C1E397";  // device served test ads (32 upper-case hex digits)
     std::string keywordTag = "game";                               // keyword of the rewarded ad request
+    int pictureBudgetMb = 48;  // MiB of picture pixels kept in memory (the running scene's are kept whatever they take)
 
     // The settings of the running game (set once by the app or a test host).
     static GameSettings& Current();

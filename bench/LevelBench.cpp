@@ -11,6 +11,7 @@
 #include "game/play/SearchingItemList.hpp"
 #include "game/state/Constants.hpp"
 #include "game/state/StaticClass.hpp"
+#include "tests/game/PlayFixture.hpp"
 #include "tests/support/TestHost.hpp"
 
 namespace gq {
@@ -111,6 +112,36 @@ void BM_LargestLevelSetupWith49Found(benchmark::State& state) {
     if (!c || c->count != 49) state.SkipWithError("record was not reapplied");
 }
 BENCHMARK(BM_LargestLevelSetupWith49Found)->Unit(benchmark::kMicrosecond);
+
+// The frame of a press that finds a hidden object (the find itself, its label, its record in
+// the store, the rays), on the largest level, over a whole level of finds.
+void BM_FindFrame(benchmark::State& state) {
+    Log::SetConsole(false);
+    test::ResetGameState();
+    test::PlayHost p;
+    StaticClass::currentScene = kLargestTheme;
+    p.host.Store().SetInt(std::to_string(kLargestTheme) + "levels", 2);
+    p.Play(kLargestTheme);
+    for (auto _ : state) {
+        state.PauseTiming();
+        GameObject* next = p.NextInWindow();
+        if (!next) {
+            // The level is done: the same level again, from the start.
+            p.host.Store().DeleteKey(std::to_string(kLargestTheme) + "-2");
+            p.Play(kLargestTheme);
+            next = p.NextInWindow();
+        }
+        Vec2 at = p.Aim(next);
+        p.host.Platform().QueueFrame({{InputEvent::Kind::PointerMove, at}, {InputEvent::Kind::PointerDown, at}});
+        state.ResumeTiming();
+        p.host.Step();
+        state.PauseTiming();
+        if (!next->GetComponent<HiddenItem>()->isFound) state.SkipWithError("the press found nothing");
+        p.host.Release(at);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FindFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace gq

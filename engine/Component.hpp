@@ -62,6 +62,7 @@ private:
     // Set where the concrete type is known (the registry's factory, AddComponent); a component
     // made any other way keeps the defaults and is treated as having every step.
     const void* typeKey_ = nullptr;
+    int typeIndex_ = -1;  // a small number per concrete type, for the caches of IsA
     std::uint8_t steps_ = kAllSteps;
 };
 
@@ -70,6 +71,13 @@ template <class T> struct ComponentKeyOf {
     static constexpr char key = 0;
 };
 template <class T> constexpr const void* ComponentKey() { return &ComponentKeyOf<T>::key; }
+
+// Small numbers for the concrete types, handed out as types are first made.
+int NextComponentTypeIndex();
+template <class T> int ComponentTypeIndex() {
+    static const int index = NextComponentTypeIndex();
+    return index;
+}
 
 // Which of the optional steps T overrides: a member function pointer still typed as
 // Component's means neither T nor a base between them declares one. A step that cannot be
@@ -94,21 +102,19 @@ template <class T> constexpr std::uint8_t ComponentSteps() {
 
 template <class T> void StampComponent(Component& c) {
     c.typeKey_ = ComponentKey<T>();
+    c.typeIndex_ = ComponentTypeIndex<T>();
     c.steps_ = ComponentSteps<T>();
 }
 
 namespace detail {
-// Whether components of one concrete type (by its key) are a T, found out once per type by a cast.
-template <class T> bool DerivesFrom(const Component& c, const void* key) {
-    struct Known {
-        const void* key;
-        bool isA;
-    };
-    static std::vector<Known> known;  // main thread only, like every component
-    for (const Known& k : known)
-        if (k.key == key) return k.isA;
+// Whether components of one concrete type (by its index) are a T, found out once per type by a
+// cast and then read from a table.
+template <class T> bool DerivesFrom(const Component& c, int typeIndex) {
+    static std::vector<signed char> known;  // -1 not yet known; main thread only, like every component
+    if (std::size_t(typeIndex) < known.size() && known[std::size_t(typeIndex)] >= 0) return known[std::size_t(typeIndex)] == 1;
     bool isA = dynamic_cast<const T*>(&c) != nullptr;
-    known.push_back({key, isA});
+    if (std::size_t(typeIndex) >= known.size()) known.resize(std::size_t(typeIndex) + 1, -1);
+    known[std::size_t(typeIndex)] = isA ? 1 : 0;
     return isA;
 }
 }  // namespace detail
@@ -119,9 +125,9 @@ template <class T> bool IsA(const Component& c) {
         return true;
     } else {
         if (c.typeKey_ == ComponentKey<T>()) return true;
-        if (!c.typeKey_) return dynamic_cast<const T*>(&c) != nullptr;
+        if (!c.typeKey_ || c.typeIndex_ < 0) return dynamic_cast<const T*>(&c) != nullptr;
         if constexpr (std::is_final_v<T>) return false;
-        else return detail::DerivesFrom<T>(c, c.typeKey_);
+        else return detail::DerivesFrom<T>(c, c.typeIndex_);
     }
 }
 

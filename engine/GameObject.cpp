@@ -31,6 +31,11 @@ void GameObject::Turn(float degrees, float& c, float& s, bool inverse) const {
     s = inverse ? turnSinInv_ : turnSin_;
 }
 
+int NextComponentTypeIndex() {
+    static int next = 0;
+    return next++;
+}
+
 void Component::StartSequence(std::string name, Sequence seq) { gameObject->StartSequence(std::move(name), std::move(seq)); }
 void Component::StopSequence(std::string_view name) { gameObject->StopSequence(name); }
 

@@ -28,30 +28,53 @@ float RectTransform::CanvasScale() const {
 }
 
 bool RectTransform::BlocksPointer(Vec2 screen) const {
-    if (!CanvasOf(gameObject) || gameObject->GetComponent<Canvas>()) return false;  // the canvas itself is no element
+    // The cheap questions first: most rectangles neither draw nor take presses.
     const Image* img = gameObject->GetComponent<Image>();
     bool drawn = img && (img->sprite.texture || img->color.a > 0);
     if (!drawn && !gameObject->GetComponent<Button>()) return false;
+    if (!CanvasOf(gameObject) || gameObject->GetComponent<Canvas>()) return false;  // the canvas itself is no element
     return ScreenRect().Contains(screen);
 }
 
+namespace {
+// A rectangle in screen pixels, placed in its parent's rectangle (canvas units) at scale s.
+Rect Place(const RectTransform& rt, const Rect& parent, float s) {
+    Vec3 scale = rt.gameObject->localScale;
+    float w = rt.size.x * scale.x, h = rt.size.y * scale.y;
+    float ax = parent.x + rt.anchor.x * parent.w + rt.gameObject->localPosition.x;
+    float ay = parent.y + rt.anchor.y * parent.h + rt.gameObject->localPosition.y;
+    return {(ax - rt.pivot.x * w) * s, (ay - rt.pivot.y * h) * s, w * s, h * s};
+}
+}  // namespace
+
 Rect RectTransform::ScreenRect() const {
     float s = CanvasScale();
-    // The parent's rectangle in canvas units; the canvas itself covers the whole screen.
-    Rect parent{0, 0, kScreenWidth / s, kScreenHeight / s};
     if (gameObject->GetComponent<Canvas>()) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
-    GameObject* p = gameObject->Parent();
-    if (p && !p->GetComponent<Canvas>()) {
-        if (const RectTransform* prt = p->GetComponent<RectTransform>()) {
+    // The rectangles from this one up to the one whose parent is the canvas (or no rectangle),
+    // then placed from the top down, each in its parent's (all under the same canvas scale).
+    constexpr int kDeepest = 32;
+    const RectTransform* chain[kDeepest];
+    int n = 0;
+    // The canvas units of the top rectangle's parent; the canvas itself covers the whole screen.
+    Rect parent{0, 0, kScreenWidth / s, kScreenHeight / s};
+    for (const RectTransform* cur = this;;) {
+        chain[n++] = cur;
+        GameObject* p = cur->gameObject->Parent();
+        const RectTransform* prt = p && !p->GetComponent<Canvas>() ? p->GetComponent<RectTransform>() : nullptr;
+        if (!prt) break;
+        if (n == kDeepest) {  // deeper than any interface: the rest the long way
             Rect pr = prt->ScreenRect();
             parent = {pr.x / s, pr.y / s, pr.w / s, pr.h / s};
+            break;
         }
+        cur = prt;
     }
-    Vec3 scale = gameObject->localScale;
-    float w = size.x * scale.x, h = size.y * scale.y;
-    float ax = parent.x + anchor.x * parent.w + gameObject->localPosition.x;
-    float ay = parent.y + anchor.y * parent.h + gameObject->localPosition.y;
-    return {(ax - pivot.x * w) * s, (ay - pivot.y * h) * s, w * s, h * s};
+    Rect r;
+    for (int k = n - 1; k >= 0; --k) {
+        r = Place(*chain[k], parent, s);
+        if (k > 0) parent = {r.x / s, r.y / s, r.w / s, r.h / s};
+    }
+    return r;
 }
 
 void RectTransform::Load(FieldReader& f) {

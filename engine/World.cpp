@@ -165,7 +165,10 @@ void World::Track(GameObject* o, Component* c) {
     if (IsA<BoxHitArea>(*c)) ListAdd(hitAreas_, o);
     if (IsA<SpriteRenderer>(*c)) ListAdd(sprites_, o);
     if (IsA<Button>(*c)) ListAdd(buttons_, o);
-    if (IsA<RectTransform>(*c)) ListAdd(rects_, o);
+    // The interface elements a press may land on: a rectangle that draws an image or is a button.
+    if ((IsA<RectTransform>(*c) || IsA<Image>(*c) || IsA<Button>(*c)) && o->GetComponent<RectTransform>() &&
+        (o->GetComponent<Image>() || o->GetComponent<Button>()))
+        ListAdd(pressables_, o);
     if (IsA<Canvas>(*c)) ListAdd(canvases_, o);
 }
 
@@ -215,7 +218,7 @@ void World::ClearAll() {
     order_.clear();
     anyPendingDestroy_ = false;
     pressedButton_ = {};
-    for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &rects_, &canvases_})
+    for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
         list->clear();
     pointerEveryFrame_ = pointerOnPress_ = 0;
 }
@@ -577,7 +580,7 @@ void World::EndOfFrame() {
                 sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
             }
         }
-        for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &rects_, &canvases_})
+        for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
             DropDestroyed(*list);
         for (GameObject* o : dead) o->sequences_.clear();
         for (GameObject* o : dead) Free(o);
@@ -590,7 +593,7 @@ void World::EndOfFrame() {
 }
 
 bool World::PointerOverUi(Vec2 screen) const {
-    for (GameObject* o : rects_) {
+    for (GameObject* o : pressables_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen)) return true;
     }

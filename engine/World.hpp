@@ -153,7 +153,7 @@ private:
 
     // What the frame's steps and drawing look at instead of every object, each list in
     // enumeration order: objects with a start step due, with a per-frame step, with running
-    // sequences, and with a camera, hit area, sprite, button, rectangle or canvas.
+    // sequences, and with a camera, hit area, sprite, button, pressable rectangle or canvas.
     std::uint64_t nextSerial_ = 1;
     std::vector<GameObject*> startQueue_;
     std::vector<GameObject*> startHeap_;  // the start step's work, nearest in order first
@@ -162,7 +162,7 @@ private:
     std::uint64_t startBound_ = 0;   // objects from this serial on were made in the step
     std::vector<GameObject*> updaters_;
     std::vector<GameObject*> sequencers_;
-    std::vector<GameObject*> cameras_, hitAreas_, sprites_, buttons_, rects_, canvases_;
+    std::vector<GameObject*> cameras_, hitAreas_, sprites_, buttons_, pressables_, canvases_;
     std::vector<GameObject*> scratch_;
     int pointerEveryFrame_ = 0;  // live components that take the pointer notification every frame
     int pointerOnPress_ = 0;     // live components that act on it only in a press's frame

@@ -287,13 +287,12 @@ void World::BuildList(const nlohmann::json& list, GameObject* parent, const std:
                 Log::Error("scene include skipped: \"" + rel + "\" is outside the scene folder");
                 continue;
             }
-            std::ifstream in(sceneDir + "/" + rel);
-            nlohmann::json sub = nlohmann::json::parse(in, nullptr, false);
-            if (!in || sub.is_discarded() || !sub.is_object()) {
+            std::shared_ptr<const nlohmann::json> sub = parsed_.Get(sceneDir + "/" + rel);
+            if (!sub) {
                 Log::Error("scene include \"" + rel + "\" could not be read");
                 continue;
             }
-            BuildList(ObjectList(sub), parent, sceneDir, pending, created, depth + 1, level);
+            BuildList(ObjectList(*sub), parent, sceneDir, pending, created, depth + 1, level);
             continue;
         }
         Build(def, parent, sceneDir, pending, created, depth, level);
@@ -422,9 +421,8 @@ bool World::LoadSceneNow(int buildIndex) {
         return false;
     }
     const std::string& file = sceneFiles_[std::size_t(buildIndex)];
-    std::ifstream in(file);
-    nlohmann::json scene = nlohmann::json::parse(in, nullptr, false);
-    if (!in || scene.is_discarded() || !scene.is_object()) {
+    std::shared_ptr<const nlohmann::json> scene = parsed_.Get(file);
+    if (!scene) {
         Log::Error("scene file \"" + file + "\" could not be read");
         ClearAll();
         activeScene_ = buildIndex;
@@ -434,7 +432,8 @@ bool World::LoadSceneNow(int buildIndex) {
     activeScene_ = buildIndex;
     auto t0 = std::chrono::steady_clock::now();
     int decodesBefore = resources_ ? resources_->Decodes() : 0;
-    bool ok = LoadSceneJson(std::move(scene), dir.empty() ? "." : dir);
+    // The templates stay inside the kept file, which outlives the scene.
+    bool ok = LoadDocument(*scene, dir.empty() ? "." : dir, scene);
     ++sceneLoads_;
     if (FrameLog::On()) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

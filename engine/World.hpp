@@ -20,6 +20,7 @@
 #include "GameObject.hpp"
 #include "Input.hpp"
 #include "ObjectRef.hpp"
+#include "ParsedFiles.hpp"
 
 namespace gq {
 
@@ -132,6 +133,7 @@ private:
     static bool LaterSerial(const GameObject* a, const GameObject* b);
 
     Resources* resources_;
+    ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> order_;

@@ -27,12 +27,15 @@ constexpr int kCopiesPerItem = 5;  // every listed item id is hidden five times 
 }
 
 void SearchingItemList::Awake() {
-    Resources* res = gameObject->GetWorld().Res();
-    if (!res) return;
     // The level Start will settle on, read the way it reads it (and nothing written).
     std::string key = PrefKeys::StoredLevel(StaticClass::currentScene);
     int stored = Prefs().HasKey(key) ? Prefs().GetInt(key, -1) : 0;
-    int level = stored >= 0 && stored <= 2 ? stored : 0;
+    PrefetchLevel(stored >= 0 && stored <= 2 ? stored : 0);
+}
+
+void SearchingItemList::PrefetchLevel(int level) {
+    Resources* res = gameObject->GetWorld().Res();
+    if (!res) return;
     const Constants::ThemeList* theme = Constants::ThemeListFor(StaticClass::currentScene);
     const Constants::LevelList* items = theme && std::size_t(level) < theme->size() ? &(*theme)[std::size_t(level)]
                                                                                   : Constants::LevelListFor(StaticClass::currentScene, level);
@@ -267,6 +270,9 @@ void SearchingItemList::CompleteLevel() {
     // The found-items record stays until the player continues (LevelFlow::ClickNextLevel deletes
     // it with the stored level's step): the stored level rises only there, so a level left from
     // its complete panel by a kill, a quit or home reopens complete and shows the panel again.
+    // The next level of this theme plays in a new load of this scene: its pictures decode
+    // while the player looks at the level-complete panel.
+    if (StaticClass::currentLevel < 2) PrefetchLevel(StaticClass::currentLevel + 1);
     if (GameObject* panel = levelPanel.Get()) {
         panel->SetActive(true);
         if (LevelPanel* lp = panel->GetComponent<LevelPanel>()) lp->isShowPanel = true;

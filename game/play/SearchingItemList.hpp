@@ -90,6 +90,8 @@ private:
     void GetCurrentScene();
     void LoadListItems();
     void InitHiddenItemList();
+    // Starts decoding a level's bar icons, name labels and find numbers.
+    void PrefetchLevel(int level);
     void UpdateHiddenItemVisible();
     void RegisterEventHandlers(InterstitialAd& ad);
     // The banner of the process, when ads are on (logs "!!!!!!!! ").

@@ -157,6 +157,11 @@ std::vector<PictureDecoder::Done> PictureDecoder::TakeFinished() {
     return out;
 }
 
+void PictureDecoder::PutBack(std::vector<Done> done) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (Done& d : done) finished_[d.id] = d;
+}
+
 bool PictureDecoder::Busy() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return !queue_.empty() || !running_.empty() || !finished_.empty();

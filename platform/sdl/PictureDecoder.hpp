@@ -63,6 +63,8 @@ public:
     Done Take(std::uint32_t id);
     // Every result that is ready now, without waiting.
     std::vector<Done> TakeFinished();
+    // Results taken but not used after all, to be taken again later.
+    void PutBack(std::vector<Done> done);
     bool Busy() const;
 
 private:

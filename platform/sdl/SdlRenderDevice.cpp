@@ -153,8 +153,18 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
     }
 }
 
-void SdlRenderDevice::UploadFinished() {
-    for (const PictureDecoder::Done& d : decoder_->TakeFinished()) Upload(d.id, d.surface, d.ms, false);
+void SdlRenderDevice::UploadFinished(double budgetMs) {
+    if (!decoder_->Busy()) return;
+    auto t0 = std::chrono::steady_clock::now();
+    std::vector<PictureDecoder::Done> done = decoder_->TakeFinished();
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (spent > budgetMs) {
+            decoder_->PutBack(std::vector<PictureDecoder::Done>(done.begin() + std::ptrdiff_t(i), done.end()));
+            return;
+        }
+        Upload(done[i].id, done[i].surface, done[i].ms, false);
+    }
 }
 
 SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
@@ -226,6 +236,9 @@ void SdlRenderDevice::WarmUp() {
 }
 
 void SdlRenderDevice::Clear(Color c) {
+    // A frame's drawing begins: pictures decoded in the meantime become textures now, a few
+    // milliseconds' worth a frame, so that a later scene load finds them ready.
+    UploadFinished(kUploadMsPerFrame);
     // The screen is opaque: there is nothing behind it to show through.
     SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
     SDL_RenderClear(renderer_);

@@ -89,7 +89,9 @@ private:
     SDL_FRect ToSdl(const Rect& r) const;
     // Makes the texture of a decoded picture (and frees the surface).
     void Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited);
-    void UploadFinished();
+    // Makes textures of the pictures decoded so far, until `budgetMs` have been spent.
+    void UploadFinished(double budgetMs = 1e9);
+    static constexpr double kUploadMsPerFrame = 2;
     // The picture's texture, waiting for or doing its decode when it has none yet.
     SDL_Texture* Ready(std::uint32_t id);
 

@@ -3,13 +3,13 @@
 // took, each scene load and each picture decode, so that anyone can see a playthrough's frame
 // times. Off (no file open), nothing is timed and every call returns at once.
 //
-// The file is tab-separated text. A line per frame:
+// The file is tab-separated text. A line per frame, after the events of that frame:
 //   frame <n> <total_us> <input_us> <callbacks_us> <start_us> <update_us> <sequences_us> <end_us> <draw_us>
-// and a line per event, between the frames it happened in:
-//   load <scene index> <ms> <pictures asked for in the load>
-//   decode <file> <ms>          (decoded beside the main thread; ms includes making the texture)
-//   decode-main <file> <ms>     (the main thread waited for it)
-//   release <file>              (its pixels given up to keep within the picture budget)
+// (the steps in the order of engine/Runtime.hpp), and a line per event:
+//   load    scene <index>, <k> pictures decoded   <ms>   (the whole load, its pictures' decoding included)
+//   decode       <file>  <ms>   (decoded beside the main thread; ms includes making its texture)
+//   decode-main  <file>  <ms>   (the main thread waited for it)
+//   release      <file>         (its pixels given up to keep within the picture budget)
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -102,7 +102,7 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     UploadFinished();  // keeps few decoded pictures waiting in memory
     if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
         Picture& p = textures_[it->second.id];
-        if (!p.tex.texture && !p.decoding) {  // released: read it again
+        if (!p.tex.texture && !p.decoding && !p.failed) {  // released: read it again
             p.decoding = true;
             decoder_->Submit(it->second.id, p.file, p.kind);
         }
@@ -131,6 +131,7 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
     Picture& p = it->second;
     p.decoding = false;
     if (!surface) {
+        p.failed = true;
         Log::Error("picture \"" + p.file + "\" could not be decoded; it is left empty");
         return;
     }
@@ -171,7 +172,7 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
     auto it = textures_.find(id);
     if (it == textures_.end()) return nullptr;
     Picture& p = it->second;
-    if (p.tex.texture) return p.tex.texture;
+    if (p.tex.texture || p.failed) return p.tex.texture;
     if (!p.decoding) {
         // Released and drawn again before anyone asked for it: read it here and now.
         p.decoding = true;

@@ -75,6 +75,7 @@ private:
         std::string file;
         PictureHeader::Kind kind = PictureHeader::Kind::None;
         bool decoding = false;
+        bool failed = false;  // its file did not decode: not tried again
     };
     // Text is rendered white once and tinted when drawn, so a fading label reuses one texture.
     using TextKey = std::tuple<std::string, int, int, int>;  // text, pixel size, wrap width, wrapped alignment

@@ -43,11 +43,39 @@ public:
     }
 };
 
+// In its start: wakes `first` and `second` (inactive objects) and makes a new object with a Probe.
+class Waker : public Probe {
+public:
+    ObjectRef first, second;
+    void Start() override {
+        Probe::Start();
+        for (ObjectRef r : {first, second})
+            if (GameObject* o = r.Get()) o->SetActive(true);
+        gameObject->GetWorld().CreateObject("made")->AddComponent<Probe>();
+    }
+    void Load(FieldReader& f) override {
+        Probe::Load(f);
+        f.Get("first", first);
+        f.Get("second", second);
+    }
+};
+
+// Acts on the pointer only in the frame of a press, and says so.
+class PressTaker : public Component {
+public:
+    static constexpr bool kPointerOverOnPressOnly = true;
+    void OnPointerOver() override {
+        if (gEvents) gEvents->push_back(gameObject->name + (gameObject->GetWorld().Input().primaryDown ? ".press" : ".hover"));
+    }
+};
+
 class WorldTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         RegisterEngineComponents();
         ComponentRegistry::Register<Probe>("Probe");
+        ComponentRegistry::Register<Waker>("Waker");
+        ComponentRegistry::Register<PressTaker>("PressTaker");
         ComponentRegistry::RegisterOperation<Probe>("Probe", "Poke", &Probe::Poke);
     }
     void SetUp() override { gEvents = &events; }
@@ -93,6 +121,69 @@ TEST_F(WorldTest, InactiveObjectsWakeAndStartOnlyWhenActivated) {
     parent->SetActive(true);  // woken and started once only
     Frames(1);
     EXPECT_EQ(Take(), (std::vector<std::string>{"kid.update"}));
+}
+
+TEST_F(WorldTest, ObjectsWokenByAStartStartInThatStepOnlyWhenLaterInOrder) {
+    // "early" comes before the waker and starts a frame later; "late" comes after it and
+    // starts in the same step; an object made in the step waits a frame too.
+    Load(R"({"objects": [
+        {"name": "early", "active": false, "components": [{"type": "Probe"}]},
+        {"name": "waker", "components": [{"type": "Waker", "first": {"ref": "early"}, "second": {"ref": "late"}}]},
+        {"name": "late", "active": false, "components": [{"type": "Probe"}]},
+        {"name": "plain", "components": [{"type": "Probe"}]}]})");
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"waker.start", "early.awake", "late.awake", "made.awake", "late.start",
+                                                "plain.start", "waker.update", "late.update", "plain.update"}));
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"early.start", "made.start", "early.update", "waker.update", "late.update",
+                                                "plain.update", "made.update"}));
+}
+
+TEST_F(WorldTest, AnObjectLeftUnstartedWhileInactiveStartsWhenMovedIntoTheActiveScene) {
+    Load(R"({"objects": [{"name": "off", "active": false}, {"name": "box", "components": [{"type": "Probe"}]}]})");
+    GameObject* box = world.FindByPath("box");
+    box->SetParent(world.FindByPath("off"));  // woken, not yet started, now inactive
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"box.awake"}));
+    box->SetParent(nullptr);
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"box.start", "box.update"}));
+}
+
+TEST_F(WorldTest, APressOnlyTakerIsToldInThePressFrameAndAHoverTakerEveryFrame) {
+    Load(R"({"objects": [
+        {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+        {"name": "box", "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "PressTaker"}]}]})");
+    Vec3 c = world.MainCamera()->WorldToScreenPoint({0, 0, 0});
+    Frames(1);
+    platform.pending = {{InputEvent::Kind::PointerMove, {c.x, c.y}}};
+    Frames(1);
+    EXPECT_TRUE(Take().empty()) << "a mere hover is not looked under for a press-only taker";
+    platform.pending = {{InputEvent::Kind::PointerDown, {c.x, c.y}}};
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"box.press"}));
+    // With a taker of every frame in the scene, both are told every frame, as before.
+    world.FindByPath("box")->AddComponent<Probe>();
+    Frames(1);
+    Take();
+    platform.pending = {{InputEvent::Kind::PointerUp, {c.x, c.y}}};
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"box.hover", "box.over", "box.update"}));
+}
+
+TEST_F(WorldTest, GetComponentGivesTheFirstComponentOfATypeOrOfOneDerivedFromIt) {
+    GameObject* o = world.CreateObject("o");
+    Waker* waker = o->AddComponent<Waker>();
+    Probe* probe = o->AddComponent<Probe>();
+    EXPECT_EQ(o->GetComponent<Probe>(), waker) << "the first that is a Probe";
+    EXPECT_EQ(o->GetComponent<Waker>(), waker);
+    EXPECT_EQ(o->GetComponent<Component>(), waker);
+    EXPECT_EQ(o->GetComponent<Camera>(), nullptr);
+    GameObject* p = world.CreateObject("p");
+    p->AddComponent<Camera>();
+    EXPECT_EQ(p->GetComponent<Probe>(), nullptr) << "asked again for a type seen before";
+    EXPECT_NE(probe, nullptr);
 }
 
 TEST_F(WorldTest, DestroyTakesEffectAtTheEndOfTheFrameAndReferencesThenReadEmpty) {

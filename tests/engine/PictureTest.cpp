@@ -1,0 +1,142 @@
+// Pictures through the resources and the headless backend: asked for without waiting, ready
+// to draw once a scene load ends, given up beyond the picture budget once their scene has
+// gone, read again (under the same texture) when asked for or drawn; and the pipeline's QOI
+// copies draw exactly as their PNGs.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/Log.hpp"
+#include "engine/Resources.hpp"
+#include "platform/Backends.hpp"
+#include "platform/headless/PngRead.hpp"
+#include "tests/support/TestHost.hpp"
+
+namespace gq {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kFullScreenBytes = std::size_t(kScreenWidth) * kScreenHeight * 4;
+
+class PictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform_ = CreateHeadlessPlatform({std::string(GQ_ASSET_DIR) + "/Fonts/Comfortaa-Bold.ttf"});
+        ASSERT_TRUE(platform_);
+        fs::create_directories(dir_.Path() + "/Textures");
+    }
+    RenderDevice& R() { return platform_->Renderer(); }
+    std::string Png(const std::string& name) const { return dir_.Path() + "/Textures/" + name + ".png"; }
+
+    // A full-screen picture: one colour, with a lighter square in a corner.
+    void MakePicture(const std::string& name, Color c) {
+        R().Clear(c);
+        R().FillRect({0, 0, 300, 200}, {1, 1, 1, 0.5f});
+        platform_->Present();
+        ASSERT_TRUE(R().SaveScreenshot(Png(name)));
+    }
+    // Draws the texture over the whole screen and reads the frame back.
+    std::vector<std::uint32_t> Drawn(const TextureInfo& tex) {
+        R().Clear({0, 0, 0, 1});
+        R().DrawTexture(tex, {0, 0, float(kScreenWidth), float(kScreenHeight)}, 0, {1, 1, 1, 1});
+        platform_->Present();
+        std::string shot = dir_.Path() + "/shot.png";
+        EXPECT_TRUE(R().SaveScreenshot(shot));
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(ReadPng(shot, w, h, px));
+        return px;
+    }
+    static std::uint32_t Centre(const std::vector<std::uint32_t>& px) {
+        return px.empty() ? 0 : px[std::size_t(kScreenHeight / 2) * kScreenWidth + kScreenWidth / 2];
+    }
+
+    test::TempDir dir_;
+    std::unique_ptr<HeadlessPlatform> platform_;
+};
+
+TEST_F(PictureTest, APictureKnowsItsSizeAtOnceAndDrawsOnceTheLoadHasEnded) {
+    MakePicture("red", {1, 0, 0, 1});
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.BeginScene();
+    Sprite s = res.LoadSprite("Textures/red");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s.texture.width, kScreenWidth);
+    EXPECT_EQ(s.texture.height, kScreenHeight);
+    res.EndSceneLoad();
+    EXPECT_EQ(Centre(Drawn(s.texture)), 0xFF0000FFu);
+    EXPECT_FALSE(res.LoadSprite("Textures/absent"));
+}
+
+TEST_F(PictureTest, PicturesOfScenesLeftBehindGoBeyondTheBudgetAndComeBackUnderTheSameTexture) {
+    MakePicture("a", {1, 0, 0, 1});
+    MakePicture("b", {0, 1, 0, 1});
+    MakePicture("c", {0, 0, 1, 1});
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.SetPictureBudget(kFullScreenBytes + kFullScreenBytes / 4);  // room for one
+
+    res.BeginScene();
+    TextureInfo a = res.LoadSprite("Textures/a").texture, b = res.LoadSprite("Textures/b").texture;
+    res.EndSceneLoad();
+    EXPECT_EQ(R().TextureBytes(a.id), kFullScreenBytes) << "the running scene's pictures stay, whatever the budget";
+    EXPECT_EQ(R().TextureBytes(b.id), kFullScreenBytes);
+
+    res.BeginScene();
+    TextureInfo c = res.LoadSprite("Textures/c").texture;
+    res.EndSceneLoad();
+    EXPECT_EQ(R().TextureBytes(a.id), 0u);
+    EXPECT_EQ(R().TextureBytes(b.id), 0u);
+    EXPECT_EQ(res.PictureBytes(), kFullScreenBytes);
+
+    res.BeginScene();
+    TextureInfo again = res.LoadSprite("Textures/a").texture;
+    res.EndSceneLoad();
+    EXPECT_EQ(again.id, a.id) << "sprites that kept the old texture still name it";
+    EXPECT_EQ(Centre(Drawn(a)), 0xFF0000FFu);
+    EXPECT_EQ(R().TextureBytes(c.id), 0u) << "c went in its turn";
+    // A released picture drawn without being asked for first is read again on the spot.
+    EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
+}
+
+TEST_F(PictureTest, AFileWithAPictureHeaderButNoPictureIsLeftEmptyWithAnErrorLine) {
+    MakePicture("good", {1, 0, 0, 1});
+    std::ifstream in(Png("good"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(Png("broken"), std::ios::binary) << bytes.substr(0, 33) << std::string(100, '\0');
+    Resources res(dir_.Path(), &R(), nullptr);
+    LogCapture log;
+    res.BeginScene();
+    Sprite s = res.LoadSprite("Textures/broken");
+    res.EndSceneLoad();
+    EXPECT_EQ(s.texture.width, kScreenWidth) << "the size its header gives";
+    EXPECT_EQ(Centre(Drawn(s.texture)), 0x000000FFu) << "draws nothing";
+    bool named = false;
+    for (const LogLine& l : log.Lines()) named = named || (l.error && l.text.find("broken.png") != std::string::npos);
+    EXPECT_TRUE(named);
+}
+
+TEST_F(PictureTest, TheQoiCopyOfAPictureIsLoadedAndDrawsExactlyAsItsPng) {
+    MakePicture("pic", {0.2f, 0.6f, 0.9f, 1});
+    std::string tool = std::string(GQ_BINARY_DIR) + "/tools/gq_texpack --dir " + dir_.Path() + "/Textures > /dev/null";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+    ASSERT_TRUE(fs::exists(dir_.Path() + "/Textures/pic.qoi"));
+    Resources res(dir_.Path(), &R(), nullptr);
+    EXPECT_EQ(res.FileFor("Textures/pic", {".qoi", ".png"}), dir_.Path() + "/Textures/pic.qoi");
+    res.BeginScene();
+    Sprite fromQoi = res.LoadSprite("Textures/pic");
+    res.EndSceneLoad();
+    std::vector<std::uint32_t> qoi = Drawn(fromQoi.texture);
+    std::vector<std::uint32_t> png = Drawn(R().LoadTexture(Png("pic")));
+    ASSERT_EQ(qoi.size(), png.size());
+    EXPECT_TRUE(qoi == png);
+    EXPECT_NE(Centre(qoi), 0x000000FFu);
+}
+
+}  // namespace
+}  // namespace gq

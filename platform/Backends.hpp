@@ -13,7 +13,7 @@ namespace gq {
 struct BackendOptions {
     std::string fontFile;                 // TTF used for every text; texts are skipped when it cannot be opened
     float fixedFrameTime = 1.0f / 60.0f;  // headless only: seconds per frame
-    std::vector<std::string> firstPictures;  // window only: picture files decoded while it opens
+    std::vector<std::string> firstPictures = {};  // window only: picture files decoded while it opens
 };
 
 // A resizable window showing the 1080 x 1920 screen letterboxed, with sound.

@@ -86,13 +86,14 @@ target_link_options(glimmerquest PRIVATE
 set_property(TARGET glimmerquest APPEND PROPERTY LINK_DEPENDS ${GQ_SHELL}/pre.js ${GQ_SHELL}/library-funcs.json)
 
 # The assets, packed on their own into glimmerquest.data (with its loader glimmerquest.data.js),
-# so that a change of code does not pack them again, nor a change of pictures link again.
+# so that a change of code does not pack them again, nor a change of pictures link again. The
+# page reads the PNG pictures: the QOI copies the desktop loads are left out of the download.
 find_program(GQ_PYTHON python3 REQUIRED)
 file(GLOB_RECURSE GQ_WEB_ASSET_FILES CONFIGURE_DEPENDS ${GQ_WEB_ASSETS}/*)
 add_custom_command(OUTPUT ${GQ_SITE}/glimmerquest.data ${GQ_SITE}/glimmerquest.data.js
   COMMAND ${CMAKE_COMMAND} -E make_directory ${GQ_SITE}
   COMMAND ${GQ_PYTHON} ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py ${GQ_SITE}/glimmerquest.data
-          --preload ${GQ_WEB_ASSETS}@/assets --js-output=${GQ_SITE}/glimmerquest.data.js --no-node
+          --preload ${GQ_WEB_ASSETS}@/assets --exclude *.qoi --js-output=${GQ_SITE}/glimmerquest.data.js --no-node
   DEPENDS ${GQ_WEB_ASSET_FILES}
   COMMENT "Packing the assets for the page" VERBATIM)
 

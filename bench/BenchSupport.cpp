@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -61,6 +62,22 @@ ProcessRun RunProcess(const std::vector<std::string>& argv, const std::vector<st
     run.wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     run.peakMb = double(usage.ru_maxrss) / 1024.0;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+ProcessRun RunProcessForPeak(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+    std::string out = TempFolder("peak") + "/peak.txt";
+    std::vector<std::string> wrapped{GQ_PEAK_EXE, out};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    ProcessRun run = RunProcess(wrapped, env);
+    long kb = 0;
+    int code = -1;
+    if (FILE* f = std::fopen(out.c_str(), "r")) {
+        if (std::fscanf(f, "%ld %d", &kb, &code) != 2) code = -1;
+        std::fclose(f);
+    }
+    run.peakMb = double(kb) / 1024.0;
+    run.exitCode = code;
     return run;
 }
 

@@ -26,6 +26,9 @@ struct ProcessRun {
 // Runs `argv` (argv[0] a path) with stdout and stderr thrown away; extra environment entries
 // ("NAME=value") are added to this process's.
 ProcessRun RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// The same, with the command's own peak memory: run from a small helper, since a child started
+// straight from this (large) process is counted with this process's peak.
+ProcessRun RunProcessForPeak(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
 
 // A display for real windows: $DISPLAY when set, otherwise a private Xvfb started on first use
 // and stopped at exit. Empty when neither is available.

@@ -38,7 +38,7 @@ void BM_PlaythroughPeakMemory(benchmark::State& state) {
         std::string data = bench::TempFolder("memory");
         std::vector<std::string> argv{GQ_GAME_EXE, "--autoplay", "--data-dir", data};
         if (!window) argv.push_back("--headless");
-        run = bench::RunProcess(argv);
+        run = bench::RunProcessForPeak(argv);
     }
     if (run.exitCode != 0) state.SkipWithError("the playthrough did not finish");
     state.counters["peak_mb"] = run.peakMb;

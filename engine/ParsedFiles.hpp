@@ -16,7 +16,9 @@ class ParsedFiles {
 public:
     // The file's JSON object, or nullptr when it cannot be read or holds no JSON object.
     std::shared_ptr<const nlohmann::json> Get(const std::string& file);
-    static constexpr std::size_t kKept = 4;  // files kept, the least recently used goes first
+    // Files kept, the least recently used goes first: a play scene and all it includes (its
+    // picture, the shared interface pieces) fit several times over.
+    static constexpr std::size_t kKept = 16;
 
 private:
     struct Entry {

@@ -71,10 +71,10 @@ private:
 
 int main(int argc, char** argv) {
 #ifdef __GLIBC__
-    // Pictures come and go with their scenes: every block from 256 KiB up (a picture of about
-    // 250 x 250 pixels or more) gets a mapping of its own, given back to the system when the
-    // picture goes, rather than staying in the heap after the scene that used it.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    // Pictures are decoded on worker threads and freed on the main one; one heap shared by
+    // the workers (beside the main thread's) keeps their memory in one place to be used again,
+    // instead of a heap per worker each holding on to the largest pictures it decoded.
+    mallopt(M_ARENA_MAX, 2);
 #endif
     CLI::App cli{"GlimmerQuest, a hidden-object game"};
     std::string configFile, dataDir, platformName, screenshot, assetDir, remoteHost, caFile;

@@ -1,6 +1,9 @@
 #include "Resources.hpp"
 
 #include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -116,6 +119,11 @@ void Resources::EndSceneLoad() {
     if (!renderer_) return;
     renderer_->FinishTextures();
     KeepWithinBudget(0);
+#ifdef __GLIBC__
+    // The memory of the pictures given up in this load goes back to the system, once a load.
+    if (releasedSinceTrim_) malloc_trim(0);
+#endif
+    releasedSinceTrim_ = false;
 }
 
 void Resources::SetPictureBudget(std::size_t bytes) {
@@ -146,6 +154,7 @@ void Resources::KeepWithinBudget(std::size_t incoming) {
         total -= renderer_->TextureBytes(p.texture.id);
         renderer_->ReleaseTexture(p.texture.id);
         if (FrameLog::On()) FrameLog::Event("release", *path);
+        releasedSinceTrim_ = true;
     }
 }
 

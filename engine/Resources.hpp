@@ -77,6 +77,7 @@ private:
     std::uint64_t uses_ = 0;
     int decodes_ = 0;
     int sceneRequests_ = 0;
+    bool releasedSinceTrim_ = false;
 };
 
 }  // namespace gq

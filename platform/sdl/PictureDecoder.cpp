@@ -107,10 +107,14 @@ void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHe
     wake_.notify_one();
 }
 
+std::size_t PictureDecoder::Bytes(const Done& d) {
+    return d.surface ? std::size_t(d.surface->pitch) * std::size_t(d.surface->h) : 0;
+}
+
 void PictureDecoder::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || (!queue_.empty() && finishedBytes_ < kMaxWaitingBytes); });
         if (stopping_) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
@@ -122,6 +126,7 @@ void PictureDecoder::Work() {
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
         finished_[job.id] = {job.id, s, ms};
+        finishedBytes_ += Bytes(finished_[job.id]);
         done_.notify_all();
     }
 }
@@ -143,15 +148,21 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
     done_.wait(lock, [&] { return finished_.count(id) > 0; });
     Done d = finished_[id];
     finished_.erase(id);
+    finishedBytes_ -= Bytes(d);
+    lock.unlock();
+    wake_.notify_all();
     return d;
 }
 
 std::vector<PictureDecoder::Done> PictureDecoder::TakeFinished() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     std::vector<Done> out;
     out.reserve(finished_.size());
     for (auto& [id, d] : finished_) out.push_back(d);
     finished_.clear();
+    finishedBytes_ = 0;
+    lock.unlock();
+    if (!out.empty()) wake_.notify_all();
     // In the order they were asked for, so textures are made in a stable order.
     std::sort(out.begin(), out.end(), [](const Done& a, const Done& b) { return a.id < b.id; });
     return out;
@@ -159,7 +170,10 @@ std::vector<PictureDecoder::Done> PictureDecoder::TakeFinished() {
 
 void PictureDecoder::PutBack(std::vector<Done> done) {
     std::lock_guard<std::mutex> lock(mutex_);
-    for (Done& d : done) finished_[d.id] = d;
+    for (Done& d : done) {
+        finished_[d.id] = d;
+        finishedBytes_ += Bytes(d);
+    }
 }
 
 bool PictureDecoder::Busy() const {

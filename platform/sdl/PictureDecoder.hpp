@@ -75,6 +75,7 @@ private:
     };
     void Work();
     void Start();
+    static std::size_t Bytes(const Done& d);
 
     int workers_;
     bool started_ = false;
@@ -84,6 +85,11 @@ private:
     std::condition_variable done_;  // Take: a result
     std::deque<Job> queue_;
     std::unordered_map<std::uint32_t, Done> finished_;
+    // Pixels decoded and not yet taken. Workers wait before a new picture while this many wait
+    // (the main thread makes textures more slowly than the workers decode), so a scene's load
+    // never holds all of its pictures twice over.
+    std::size_t finishedBytes_ = 0;
+    static constexpr std::size_t kMaxWaitingBytes = std::size_t(16) << 20;
     std::vector<std::uint32_t> running_;
     std::vector<std::thread> threads_;
 };

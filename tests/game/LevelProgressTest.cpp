@@ -47,7 +47,9 @@ TEST_F(LevelProgressTest, OnlyTheLastLevelsPanelSaysTheThemeIsDone) {
         GameObject* ribbon = p.host.GetWorld().FindByPath("Canvas/levelPanel/ThemeDone");
         EXPECT_EQ(ribbon->ActiveSelf(), c.done) << c.theme << "-" << c.level;
         EXPECT_EQ(Text_(p, "Canvas/levelPanel/Message"), c.message);
-        if (c.done) EXPECT_EQ(ribbon->GetComponent<Image>()->color.a, 1.0f) << "faded in with the panel";
+        if (c.done) {
+            EXPECT_EQ(ribbon->GetComponent<Image>()->color.a, 1.0f) << "faded in with the panel";
+        }
     }
 }
 

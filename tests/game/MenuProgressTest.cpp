@@ -54,7 +54,9 @@ TEST_F(MenuProgressTest, EachCardShowsItsLevelAndAMarkOnceFinished) {
                    Case{3, true, "Level 1 of 3", false}, Case{4, false, "", false}, Case{5, false, "", false},
                    Case{6, true, "Level 1 of 3", false}}) {
         EXPECT_EQ(Level(c.theme)->ActiveSelf(), c.shown) << c.theme;
-        if (c.shown) EXPECT_EQ(LevelText(c.theme), c.line) << c.theme;
+        if (c.shown) {
+            EXPECT_EQ(LevelText(c.theme), c.line) << c.theme;
+        }
         EXPECT_EQ(Done(c.theme), c.done) << c.theme;
     }
     // Theme 2 counts as finished because theme 3 is open; the last theme opens nothing.

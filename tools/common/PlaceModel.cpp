@@ -100,9 +100,9 @@ StallGeometry StallGeometry::Of(const Structure& s) {
   StallGeometry g;
   g.x0 = s.x - s.w * 0.5f;
   g.x1 = s.x + s.w * 0.5f;
-  g.counterTop = s.base + F(s.spec, "counter", 1.3f);
+  g.counterTop = s.base + F(s.recipe, "counter", 1.3f);
   g.awningTop = s.base + s.h;
-  g.awningBottom = g.awningTop - F(s.spec, "awning", 1.0f);
+  g.awningBottom = g.awningTop - F(s.recipe, "awning", 1.0f);
   return g;
 }
 
@@ -184,7 +184,7 @@ bool StructurePlaces(const Structure& s, std::vector<Place>& out, std::string* e
     p.structure = s.name;
     out.push_back(p);
   };
-  const json& j = s.spec;
+  const json& j = s.recipe;
   if (s.paint.empty()) {
     // A picture: its offers are given in fractions of its size from its foot, mirrored with it.
     if (!j.contains("offers")) return true;
@@ -322,7 +322,7 @@ bool ReadThemePlaces(const json& recipe, ThemePlaces& out, std::string* error) {
       s.h = F(j, "h", F(j, "size", 0));
       s.order = j.value("order", 2);
       s.flip = j.value("flip", false);
-      s.spec = j;
+      s.recipe = j;
       if (s.h <= 0 && s.paint != "line") return fail("structure " + s.name + " has no size");
       if (!StructurePlaces(s, out.places, error)) return false;
       out.structures.push_back(s);

@@ -55,7 +55,7 @@ struct Structure {
   float w = 0, h = 0;     // painted: outer size; picture: the long side in h (w = 0)
   int order = 2;
   bool flip = false;
-  nlohmann::json spec;    // the recipe entry, for the painter's colours and details
+  nlohmann::json recipe;  // the recipe entry, for the painter's colours and details
   // Lies flat on the ground (a rug): things stand on it, so it keeps no drawing order by depth.
   bool Flat() const { return paint == "rug"; }
 };

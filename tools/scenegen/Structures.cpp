@@ -120,7 +120,7 @@ void Garland(Canvas& c, const json& j, float ax, float bx, float y, float sag) {
 }
 
 void Table(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba wood = Col(j, "wood", "#b77b4a");
   float hw = s.w * 0.5f, top = s.base + s.h;
   // Back legs, lighter and shorter, then front legs.
@@ -147,7 +147,7 @@ void Table(const Structure& s, Canvas& c) {
 }
 
 void Shelf(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba wood = Col(j, "wood", "#c48a55");
   float hw = s.w * 0.5f, top = F(j, "top", s.base + s.h);
   for (float fx : {-hw + 0.4f, hw - 0.4f}) {
@@ -159,7 +159,7 @@ void Shelf(const Structure& s, Canvas& c) {
 }
 
 void Stall(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   StallGeometry g = StallGeometry::Of(s);
   Rgba wood = Col(j, "wood", "#a8703f"), back = Col(j, "back", "#6e4a2e");
   Rgba a = Col(j, "stripeA", "#e8413c"), b = Col(j, "stripeB", "#fff4e0");
@@ -193,7 +193,7 @@ void Stall(const Structure& s, Canvas& c) {
 }
 
 void Line(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   float ax = F(j, "x0", s.x - s.w * 0.5f), bx = F(j, "x1", s.x + s.w * 0.5f), y = F(j, "y", s.base + s.h);
   float sag = F(j, "sag", 0.4f);
   if (j.value("posts", false)) {
@@ -204,7 +204,7 @@ void Line(const Structure& s, Canvas& c) {
 }
 
 void Wreck(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba wood = Col(j, "wood", "#6b4a36"), dark = Shade(wood, 0.6f);
   float x0 = s.x - s.w * 0.5f, x1 = s.x + s.w * 0.5f, b = s.base, deck = s.base + s.h * 0.62f;
   // Hull: a rounded bottom half sunk in the sand, the stern raised.
@@ -240,7 +240,7 @@ void Wreck(const Structure& s, Canvas& c) {
 }
 
 void Ledge(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba rock = Col(j, "rock", "#7d8aa0"), moss = Col(j, "moss", "#5fae6e");
   float hw = s.w * 0.5f, top = s.base + s.h;
   Rng rng(SeedAt(s.x * 37 + 11));
@@ -259,7 +259,7 @@ void Ledge(const Structure& s, Canvas& c) {
 }
 
 void Facade(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba wall = Col(j, "wall", "#e8b48a"), trim = Col(j, "trim", "#fff4e4"), glass = Col(j, "glass", "#9fd8f0");
   Rgba a = Col(j, "stripeA", "#2f9e6e"), b = Col(j, "stripeB", "#f4fff8");
   float hw = s.w * 0.5f, top = s.base + s.h, sill = s.base + F(j, "sill", 1.0f), awn = s.base + F(j, "awningAt", 3.0f);
@@ -296,7 +296,7 @@ void Facade(const Structure& s, Canvas& c) {
 }
 
 void Dome(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba glass = Col(j, "glass", "#9fe8ff40"), rim = Col(j, "rim", "#c8d0e8");
   float hw = s.w * 0.5f;
   std::vector<std::pair<float, float>> pts;
@@ -322,7 +322,7 @@ void Dome(const Structure& s, Canvas& c) {
 }
 
 void Post(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba metal = Col(j, "metal", "#3a3f55"), light = Col(j, "light", "#ffe8a0");
   float top = s.base + s.h;
   c.Rect(s.x - 0.07f, s.base, s.x + 0.07f, top - 0.3f, Shade(metal, 1.2f), metal);
@@ -334,7 +334,7 @@ void Post(const Structure& s, Canvas& c) {
 }
 
 void Rug(const Structure& s, Canvas& c) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   Rgba a = Col(j, "color", "#ff8fb8"), b = Col(j, "border", "#ffd45c");
   float cy = s.base + s.h * 0.5f;
   c.Ellipse(s.x, cy, s.w * 0.5f, s.h * 0.5f, b);
@@ -345,7 +345,7 @@ void Rug(const Structure& s, Canvas& c) {
 }  // namespace
 
 bool PaintStructure(const Structure& s, PaintedPiece& out, std::string* error) {
-  const json& j = s.spec;
+  const json& j = s.recipe;
   float hw = s.w * 0.5f;
   float x0 = s.x - hw - 0.4f, x1 = s.x + hw + 0.4f, y0 = s.base - 0.2f, y1 = s.base + s.h + 0.4f;
   if (s.paint == "line") {

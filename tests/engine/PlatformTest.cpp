@@ -108,6 +108,12 @@ protected:
         EXPECT_TRUE(R().SaveScreenshot(file));
         return R().LoadTexture(file);
     }
+    // A picture with red below and blue above, for the rotation and mirroring tests.
+    TextureInfo Halves() {
+        R().Clear({0, 0, 1, 1});
+        R().FillRect({0, 0, kScreenWidth, kScreenHeight / 2}, {1, 0, 0, 1});
+        return TextureOfFrame("halves.png");
+    }
 
     Scratch scratch_;
     std::unique_ptr<HeadlessPlatform> platform_;
@@ -168,10 +174,7 @@ TEST_F(HeadlessDraw, TintMultipliesColourAndAlpha) {
 }
 
 TEST_F(HeadlessDraw, RotationIsCounterClockwiseAboutTheCentre) {
-    // A picture with red below and blue above.
-    R().Clear({0, 0, 1, 1});
-    R().FillRect({0, 0, kScreenWidth, kScreenHeight / 2}, {1, 0, 0, 1});
-    TextureInfo halves = TextureOfFrame("halves.png");
+    TextureInfo halves = Halves();
     ASSERT_TRUE(halves);
     struct Case {
         float degrees;
@@ -201,10 +204,7 @@ TEST_F(HeadlessDraw, RotationIsCounterClockwiseAboutTheCentre) {
 }
 
 TEST_F(HeadlessDraw, MirroringFlipsThePictureBeforeItTurns) {
-    // Red below, blue above, as in the rotation test.
-    R().Clear({0, 0, 1, 1});
-    R().FillRect({0, 0, kScreenWidth, kScreenHeight / 2}, {1, 0, 0, 1});
-    TextureInfo halves = TextureOfFrame("halves.png");
+    TextureInfo halves = Halves();
     ASSERT_TRUE(halves);
     struct Case {
         float degrees;

@@ -33,8 +33,16 @@ public:
     // the file's header and the decoding goes on beside the main thread (a file whose header
     // says nothing is loaded as LoadTexture does). Drawing it, or FinishTextures, waits for it.
     virtual TextureInfo RequestTexture(const std::string& file) { return LoadTexture(file); }
+    // A scene load begins: until FinishTextures ends it, requests may spend the main thread's
+    // time on the pictures decoded so far (the load frame is waited on anyway). Requests
+    // between loads (a level fetching the next level's pictures while it plays) only start
+    // decodes; the frames' drawing makes their textures a little at a time.
+    virtual void BeginLoad() {}
     // Waits for every requested texture still being decoded and makes it ready to draw.
     virtual void FinishTextures() {}
+    // Makes textures of pictures decoded since, a few milliseconds' worth. Clear does it as a
+    // frame's drawing begins; a frame that draws nothing calls it instead.
+    virtual void PrepareTextures() {}
     // Gives up a texture's pixels; its id stays valid, and asking for it (or drawing it) again
     // reads its file again.
     virtual void ReleaseTexture(std::uint32_t id) {}

@@ -40,7 +40,7 @@ Sprite Resources::LoadSprite(const std::string& path) {
         // Released to keep within the budget: read again (the same texture id).
         if (p.texture && renderer_ && renderer_->TextureBytes(p.texture.id) == 0) {
             std::size_t bytes = std::size_t(p.texture.width) * std::size_t(p.texture.height) * 4;
-            KeepWithinBudget(bytes);
+            if (loading_) KeepWithinBudget(bytes);
             renderer_->RequestTexture(FileFor(path, {".qoi", ".png"}));
             ++decodes_;
         }
@@ -56,7 +56,7 @@ Sprite Resources::LoadSprite(const std::string& path) {
             tex = renderer_->RequestTexture(file);
             if (tex) {
                 ++decodes_;
-                KeepWithinBudget(0);
+                if (loading_) KeepWithinBudget(0);
             }
         }
     }
@@ -68,14 +68,23 @@ Sprite Resources::LoadSprite(const std::string& path) {
 
 std::vector<std::string> Resources::PictureFilesOfScene(const std::string& assetDir, const std::string& sceneFile) {
     Resources files(assetDir, nullptr, nullptr);
+    std::vector<std::string> out;
+    for (const std::string& path : SpritePathsOfScene(sceneFile)) {
+        std::string f = files.FileFor(path, {".qoi", ".png"});
+        if (!f.empty() && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+    }
+    return out;
+}
+
+std::vector<std::string> Resources::SpritePathsOfScene(const std::string& sceneFile) {
     std::string dir = sceneFile.substr(0, sceneFile.find_last_of('/') == std::string::npos ? 0 : sceneFile.find_last_of('/'));
     std::vector<std::string> out;
     std::function<void(const nlohmann::json&, int)> walk = [&](const nlohmann::json& j, int depth) {
         if (j.is_object()) {
             for (auto it = j.begin(); it != j.end(); ++it) {
                 if (it.key() == "sprite" && it->is_string()) {
-                    std::string f = files.FileFor(it->get<std::string>(), {".qoi", ".png"});
-                    if (!f.empty() && std::find(out.begin(), out.end(), f) == out.end()) out.push_back(f);
+                    const std::string& path = it->get_ref<const std::string&>();
+                    if (std::find(out.begin(), out.end(), path) == out.end()) out.push_back(path);
                 } else if (it.key() == "include" && it->is_string() && depth < 16) {
                     std::string rel = it->get<std::string>();
                     if (rel.empty() || rel.front() == '/' || rel.find("..") != std::string::npos) continue;
@@ -111,11 +120,14 @@ std::uint32_t Resources::LoadClip(const std::string& path) {
 }
 
 void Resources::BeginScene() {
+    if (renderer_) renderer_->BeginLoad();
+    loading_ = true;
     ++scene_;
     sceneRequests_ = 0;
 }
 
 void Resources::EndSceneLoad() {
+    loading_ = false;
     if (!renderer_) return;
     renderer_->FinishTextures();
     KeepWithinBudget(0);

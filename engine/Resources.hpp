@@ -35,7 +35,8 @@ public:
 
     Sprite LoadSprite(const std::string& path);
     // Starts on pictures the scene will need later (a level's icons and labels), so that they
-    // are ready by the end of the scene's load.
+    // are ready by the end of the scene's load. Between loads (the next level's pictures asked
+    // for while this one plays) the picture budget is kept at the next load, not in the frame.
     void Prefetch(const std::vector<std::string>& paths);
     std::uint32_t LoadClip(const std::string& path);
     AudioDevice* Audio() const { return audio_; }
@@ -44,6 +45,8 @@ public:
     // The picture files a scene file names (its includes and templates followed), to decode
     // them before the scene loads. Pictures that code chooses are not among them.
     static std::vector<std::string> PictureFilesOfScene(const std::string& assetDir, const std::string& sceneFile);
+    // The same pictures as resource paths, as LoadSprite and Prefetch take them.
+    static std::vector<std::string> SpritePathsOfScene(const std::string& sceneFile);
     // The file a resource path names, with the first of the extensions that exists ("" if none).
     std::string FileFor(const std::string& path, std::initializer_list<const char*> extensions) const;
 
@@ -74,6 +77,9 @@ private:
     std::unordered_map<std::string, std::uint32_t> clips_;
     std::size_t budget_ = std::size_t(48) << 20;
     std::uint64_t scene_ = 1;
+    // Between BeginScene and EndSceneLoad. Releasing pictures to keep within the budget waits
+    // for a load: giving up large blocks costs a play frame more than the bytes are worth.
+    bool loading_ = false;
     std::uint64_t uses_ = 0;
     int decodes_ = 0;
     int sceneRequests_ = 0;

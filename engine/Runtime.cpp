@@ -66,6 +66,7 @@ bool Runtime::Frame() {
 
     // 7. drawing
     if (drawEveryFrame_) DrawNow();
+    else platform_.Renderer().PrepareTextures();  // what the next load would otherwise wait on
     step(FrameLog::kDraw);
 
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

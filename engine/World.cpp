@@ -415,6 +415,11 @@ void World::LoadScene(int buildIndex) {
     pendingScene_ = buildIndex;
 }
 
+void World::PrefetchScene(int buildIndex) {
+    if (!resources_ || buildIndex < 0 || buildIndex >= SceneCount()) return;
+    resources_->Prefetch(Resources::SpritePathsOfScene(sceneFiles_[std::size_t(buildIndex)]));
+}
+
 bool World::LoadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCount()) {
         Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));

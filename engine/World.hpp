@@ -63,6 +63,9 @@ public:
     int SceneCount() const { return int(sceneFiles_.size()); }
     // Asks for a scene; it replaces the running one at the end of this frame.
     void LoadScene(int buildIndex);
+    // Starts decoding the pictures a scene's file names, for a load that is coming (the menu
+    // after the game's last level), so that the load finds them ready.
+    void PrefetchScene(int buildIndex);
     int ActiveSceneIndex() const { return activeScene_; }
     // Scene files loaded so far (a reload of the same scene counts).
     int SceneLoads() const { return sceneLoads_; }

@@ -16,6 +16,16 @@
 #include "game/state/StaticClass.hpp"
 
 namespace gq {
+namespace {
+
+constexpr const char* kComingSoon = "Textures/menu/coming_soon_btn";
+std::string TitlePicture(int theme) { return "Textures/menu/menu_title_" + std::to_string(theme); }
+std::string CardPicture(int theme) {
+    return (LevelFlow::IsUnlocked(theme) ? "Textures/menu/menu_item_" : "Textures/menu/menu_item_lock_") +
+           std::to_string(theme);
+}
+
+}  // namespace
 
 void MenuCtrl::Start() {
     StartAdsSdk();
@@ -112,21 +122,29 @@ void MenuCtrl::InitMenuBtn() {
         if (i >= themes) {
             // The extra last button: inert, no title; index and mask stay as the template had them.
             btn->isEnable = false;
-            if (image) image->SetSprite("Textures/menu/coming_soon_btn");
+            if (image) image->SetSprite(kComingSoon);
             if (titleChild) titleChild->SetActive(false);
             return;
         }
         btn->index = i;
         btn->mask = mask;
         if (Image* titleImage = titleChild ? titleChild->GetComponent<Image>() : nullptr) {
-            titleImage->SetSprite("Textures/menu/menu_title_" + std::to_string(i));
+            titleImage->SetSprite(TitlePicture(i));
             if (RectTransform* r = titleChild->GetComponent<RectTransform>(); r && titleImage->sprite)
                 r->size = {float(titleImage->sprite.texture.width), float(titleImage->sprite.texture.height)};
         }
-        if (image)
-            image->SetSprite((LevelFlow::IsUnlocked(i) ? "Textures/menu/menu_item_" : "Textures/menu/menu_item_lock_") +
-                             std::to_string(i));
+        if (image) image->SetSprite(CardPicture(i));
     }
+}
+
+std::vector<std::string> MenuCtrl::ButtonPictures() {
+    std::vector<std::string> paths;
+    for (int i = 0; i < int(Constants::menuTitle.size()); ++i) {
+        paths.push_back(CardPicture(i));
+        paths.push_back(TitlePicture(i));
+    }
+    paths.push_back(kComingSoon);
+    return paths;
 }
 
 void MenuCtrl::Load(FieldReader& f) {

@@ -4,6 +4,8 @@
 // a new installation (and any of them a damaged store has lost), and the magnifier count in the
 // log once per process.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/Component.hpp"
 #include "engine/FieldReader.hpp"
@@ -32,6 +34,9 @@ public:
     void InitSceneLock();
     // Builds the seven theme buttons and the inert coming-soon button under this object.
     void InitMenuBtn();
+    // The pictures InitMenuBtn gives the buttons, as the stored locks stand now (the menu's
+    // scene file names none of them).
+    static std::vector<std::string> ButtonPictures();
 
     // The scale for a title `titleHeight` canvas units tall on a screen `screenHeight` pixels
     // high: 1 when the title already takes a fifth of the height or less.

@@ -13,6 +13,7 @@
 #include "engine/World.hpp"
 #include "game/ads/AdSupport.hpp"
 #include "game/menu/LevelPanel.hpp"
+#include "game/menu/MenuCtrl.hpp"
 #include "game/play/HiddenItem.hpp"
 #include "game/play/ListItem.hpp"
 #include "game/remote/RemoteConfig.hpp"
@@ -272,7 +273,13 @@ void SearchingItemList::CompleteLevel() {
     // its complete panel by a kill, a quit or home reopens complete and shows the panel again.
     // The next level of this theme plays in a new load of this scene: its pictures decode
     // while the player looks at the level-complete panel.
+    // After the game's last level, continue goes back to the menu, whose pictures the play
+    // scenes have long since pushed out.
     if (StaticClass::currentLevel < 2) PrefetchLevel(StaticClass::currentLevel + 1);
+    else if (StaticClass::currentScene >= int(Constants::menuTitle.size()) - 1) {
+        gameObject->GetWorld().PrefetchScene(0);
+        if (Resources* res = gameObject->GetWorld().Res()) res->Prefetch(MenuCtrl::ButtonPictures());
+    }
     if (GameObject* panel = levelPanel.Get()) {
         panel->SetActive(true);
         if (LevelPanel* lp = panel->GetComponent<LevelPanel>()) lp->isShowPanel = true;

@@ -43,7 +43,7 @@ PictureHeader ReadPictureHeader(const std::string& file) {
     return h;
 }
 
-SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind) {
+SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind, Uint32 format) {
     SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
     if (!rw) return nullptr;
     // Straight to the format's own loader: guessing the format would ask every loader in turn.
@@ -51,6 +51,13 @@ SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind) {
                                                                                 ? IMG_LoadPNG_RW(rw)
                                                                                 : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
+    if (s && format != SDL_PIXELFORMAT_UNKNOWN && s->format->format != format && SDL_ISPIXELFORMAT_ALPHA(s->format->format)) {
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
+        if (converted) {  // otherwise kept as it is: the texture converts it
+            SDL_FreeSurface(s);
+            s = converted;
+        }
+    }
     return s;
 }
 
@@ -103,8 +110,17 @@ void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHe
     {
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back({id, file, kind});
+        // Busy workers come back for it by themselves. Signalling costs the main thread little
+        // only when a worker is really waiting: a signal can otherwise wait for workers woken
+        // earlier to get a core.
+        if (idle_ == 0) return;
     }
     wake_.notify_one();
+}
+
+void PictureDecoder::SetFormat(Uint32 format) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    format_ = format;
 }
 
 std::size_t PictureDecoder::Bytes(const Done& d) {
@@ -114,14 +130,17 @@ std::size_t PictureDecoder::Bytes(const Done& d) {
 void PictureDecoder::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        ++idle_;
         wake_.wait(lock, [this] { return stopping_ || (!queue_.empty() && finishedBytes_ < kMaxWaitingBytes); });
+        --idle_;
         if (stopping_) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
         running_.push_back(job.id);
+        Uint32 format = format_;
         lock.unlock();
         auto t0 = std::chrono::steady_clock::now();
-        SDL_Surface* s = DecodePicture(job.file, job.kind);
+        SDL_Surface* s = DecodePicture(job.file, job.kind, format);
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
@@ -138,9 +157,10 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
         // Nobody has started on it: waiting for a worker would be slower than doing it here.
         Job job = std::move(*queued);
         queue_.erase(queued);
+        Uint32 format = format_;
         lock.unlock();
         auto t0 = std::chrono::steady_clock::now();
-        SDL_Surface* s = DecodePicture(job.file, job.kind);
+        SDL_Surface* s = DecodePicture(job.file, job.kind, format);
         return {id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
     }
     bool known = finished_.count(id) > 0 || std::find(running_.begin(), running_.end(), id) != running_.end();
@@ -149,8 +169,9 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
     Done d = finished_[id];
     finished_.erase(id);
     finishedBytes_ -= Bytes(d);
+    bool waiting = idle_ > 0 && !queue_.empty();  // held back by the bytes waiting
     lock.unlock();
-    wake_.notify_all();
+    if (waiting) wake_.notify_all();
     return d;
 }
 
@@ -161,8 +182,9 @@ std::vector<PictureDecoder::Done> PictureDecoder::TakeFinished() {
     for (auto& [id, d] : finished_) out.push_back(d);
     finished_.clear();
     finishedBytes_ = 0;
+    bool waiting = idle_ > 0 && !queue_.empty();
     lock.unlock();
-    if (!out.empty()) wake_.notify_all();
+    if (!out.empty() && waiting) wake_.notify_all();
     // In the order they were asked for, so textures are made in a stable order.
     std::sort(out.begin(), out.end(), [](const Done& a, const Done& b) { return a.id < b.id; });
     return out;

@@ -28,8 +28,10 @@ struct PictureHeader {
 // Reads the header of `file`: Kind::None when it is neither a PNG nor a QOI picture of a
 // sensible size (or cannot be read).
 PictureHeader ReadPictureHeader(const std::string& file);
-// Decodes a whole file on the calling thread (nullptr when it is no picture SDL_image reads).
-SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind);
+// Decodes a whole file on the calling thread (nullptr when it is no picture SDL_image reads),
+// in `format` when that is not SDL_PIXELFORMAT_UNKNOWN (pictures with alpha only).
+SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind,
+                           Uint32 format = SDL_PIXELFORMAT_UNKNOWN);
 
 // Workers for decoding pictures: the cores beside the main thread's, at most eight.
 int DecodeWorkers();
@@ -58,6 +60,10 @@ public:
     PictureDecoder& operator=(const PictureDecoder&) = delete;
 
     void Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind);
+    // Pictures with alpha decoded from now on come in `format` (SDL_PIXELFORMAT_UNKNOWN: as
+    // the file gives them), so that making a texture of them is a copy instead of a conversion
+    // on the main thread.
+    void SetFormat(Uint32 format);
     // The result for `id`, waiting for it when it is being decoded, decoding it here when no
     // worker has taken it yet. `id` must have been submitted and not taken.
     Done Take(std::uint32_t id);
@@ -82,8 +88,10 @@ private:
     bool stopping_ = false;
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // workers: a job or the stop
+    int idle_ = 0;                  // workers waiting on wake_
     std::condition_variable done_;  // Take: a result
     std::deque<Job> queue_;
+    Uint32 format_ = SDL_PIXELFORMAT_UNKNOWN;
     std::unordered_map<std::uint32_t, Done> finished_;
     // Pixels decoded and not yet taken. Workers wait before a new picture while this many wait
     // (the main thread makes textures more slowly than the workers decode), so a scene's load

@@ -48,6 +48,14 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
         texturesByFile_[e.file] = {e.id, e.header.width, e.header.height};
         nextTextureId_ = std::max(nextTextureId_, e.id + 1);
     }
+    // The software renderer keeps each texture as a surface in the format it is made in and
+    // blits it to the frame; made from a surface already in its first format, a texture is a
+    // plain copy (about three times quicker here than from the byte order the decoders give).
+    // Other renderers take the decoders' order as it is.
+    SDL_RendererInfo info;
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
+        info.num_texture_formats > 0)
+        decoder_->SetFormat(info.texture_formats[0]);
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("font: cannot start the font library: " + std::string(SDL_GetError()));
@@ -99,7 +107,9 @@ TextureInfo SdlRenderDevice::LoadTexture(const std::string& file) {
 }
 
 TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
-    UploadFinished();  // keeps few decoded pictures waiting in memory
+    // In a load, making textures of what is decoded keeps few pictures waiting in memory; in a
+    // play frame it would cost that frame what the drawing spreads over several.
+    if (loading_) UploadFinished();
     if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
         Picture& p = textures_[it->second.id];
         if (!p.tex.texture && !p.decoding && !p.failed) {  // released: read it again
@@ -184,6 +194,7 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
 }
 
 void SdlRenderDevice::FinishTextures() {
+    loading_ = false;
     UploadFinished();
     std::vector<std::uint32_t> waiting;
     for (auto& [id, p] : textures_)
@@ -239,7 +250,7 @@ void SdlRenderDevice::WarmUp() {
 void SdlRenderDevice::Clear(Color c) {
     // A frame's drawing begins: pictures decoded in the meantime become textures now, a few
     // milliseconds' worth a frame, so that a later scene load finds them ready.
-    UploadFinished(kUploadMsPerFrame);
+    PrepareTextures();
     // The screen is opaque: there is nothing behind it to show through.
     SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
     SDL_RenderClear(renderer_);

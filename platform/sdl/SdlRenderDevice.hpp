@@ -39,7 +39,9 @@ public:
     TextureInfo LoadTexture(const std::string& file) override;
     // PNG and QOI files are decoded on worker threads; others load as LoadTexture does.
     TextureInfo RequestTexture(const std::string& file) override;
+    void BeginLoad() override { loading_ = true; }
     void FinishTextures() override;
+    void PrepareTextures() override { UploadFinished(kUploadMsPerFrame); }
     void ReleaseTexture(std::uint32_t id) override;
     std::size_t TextureBytes(std::uint32_t id) const override;
     void Clear(Color c) override;
@@ -100,6 +102,7 @@ private:
     std::string fontFile_;
     bool fontOk_ = false;
     bool ttfInit_ = false;
+    bool loading_ = false;  // between BeginLoad and FinishTextures
     std::map<int, TTF_Font*> fonts_;  // by pixel size
     std::unordered_map<std::uint32_t, Picture> textures_;
     std::unordered_map<std::string, TextureInfo> texturesByFile_;

@@ -104,6 +104,34 @@ TEST_F(PictureTest, PicturesOfScenesLeftBehindGoBeyondTheBudgetAndComeBackUnderT
     EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
 }
 
+// Pictures asked for while a scene plays (the next level's) give nothing up in that frame:
+// the budget is kept at the next load, which keeps what it asks for.
+TEST_F(PictureTest, PicturesAskedForBetweenLoadsLeaveTheBudgetToTheNextLoad) {
+    MakePicture("a", {1, 0, 0, 1});
+    MakePicture("b", {0, 1, 0, 1});
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.SetPictureBudget(kFullScreenBytes + kFullScreenBytes / 4);  // room for one
+
+    res.BeginScene();
+    TextureInfo a = res.LoadSprite("Textures/a").texture;
+    res.EndSceneLoad();
+    res.BeginScene();  // a scene of its own that needs nothing: a is left behind
+    res.EndSceneLoad();
+    ASSERT_EQ(R().TextureBytes(a.id), kFullScreenBytes) << "within the budget, a stays";
+
+    res.Prefetch({"Textures/b"});
+    TextureInfo b = res.LoadSprite("Textures/b").texture;
+    EXPECT_EQ(R().TextureBytes(a.id), kFullScreenBytes) << "nothing is given up between loads";
+    R().PrepareTextures();
+
+    res.BeginScene();
+    EXPECT_EQ(res.LoadSprite("Textures/b").texture.id, b.id);
+    res.EndSceneLoad();
+    EXPECT_EQ(R().TextureBytes(a.id), 0u);
+    EXPECT_EQ(R().TextureBytes(b.id), kFullScreenBytes);
+    EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
+}
+
 TEST_F(PictureTest, AFileWithAPictureHeaderButNoPictureIsLeftEmptyWithAnErrorLine) {
     MakePicture("good", {1, 0, 0, 1});
     std::ifstream in(Png("good"), std::ios::binary);

@@ -4,6 +4,7 @@
 #include "engine/Camera.hpp"
 #include "engine/Ui.hpp"
 #include "game/camera/PanZoom.hpp"
+#include "game/menu/LevelFlow.hpp"
 #include "game/menu/MaskCtrl.hpp"
 #include "game/play/HiddenItem.hpp"
 #include "game/play/SearchingItemList.hpp"
@@ -97,6 +98,31 @@ TEST_F(RoadHomeTest, ContinueWithTheStoredLevelMissingReplaysLevelZero) {
     host.Step();
     EXPECT_EQ(StaticClass::currentLevel, 0);
     EXPECT_EQ(host.Store().GetInt("1levels", -1), 0);
+}
+
+// What comes after a level-complete panel has its pictures asked for while the panel shows, so
+// its load decodes nothing: the next level of the theme, and the menu after the game's last level
+// (the play scenes before it have pushed the menu's pictures out).
+TEST_F(RoadHomeTest, TheSceneAfterALevelPanelFindsItsPicturesDecoded) {
+    struct Case {
+        int theme, level, sceneAfter;
+    };
+    // A player in the last theme has opened every theme.
+    for (int t = 0; t <= 6; ++t) host.Store().SetInt(LevelFlow::LockKey(t), 1);
+    for (const Case& c : {Case{6, 1, 7}, Case{6, 2, 0}}) {
+        SCOPED_TRACE(std::to_string(c.theme) + "-" + std::to_string(c.level));
+        StaticClass::currentScene = c.theme;
+        host.Store().SetInt(std::to_string(c.theme) + "levels", c.level);
+        host.LoadScene(c.theme + 1);
+        host.Step();
+        ASSERT_EQ(StaticClass::currentLevel, c.level);
+        Level()->CompleteLevel();
+        host.Step(60);
+        int decodes = host.GetWorld().Res()->Decodes();
+        host.Tap(Centre(host.GetWorld().FindByPath("Canvas/levelPanel/ContinueBtn")));
+        ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), c.sceneAfter);
+        EXPECT_EQ(host.GetWorld().Res()->Decodes(), decodes);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -207,8 +208,12 @@ int main(int argc, char** argv) {
     FrameLog::Open("");
     // The window, its renderer and the sound device are left for the system to take back:
     // taking them down one by one (the driver's threads, the mixer's) would make the exit
-    // longer than the menu's start. Everything of the game's own (the store above all) closes
-    // as usual below.
+    // longer than the menu's start. So are the libraries' own exit handlers, once everything
+    // of the game's own is closed: the store first, then the log written out.
     platform.release();
-    return exitCode;
+    store.reset();
+    Log::Flush();
+    Log::OpenFile("");
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
 }

@@ -4,6 +4,7 @@
 // while its file's size and time of change are what they were when it was read.
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,8 +15,17 @@ namespace gq {
 
 class ParsedFiles {
 public:
+    ParsedFiles() = default;
+    ~ParsedFiles();  // waits for files still being read
+    ParsedFiles(const ParsedFiles&) = delete;
+    ParsedFiles& operator=(const ParsedFiles&) = delete;
+
     // The file's JSON object, or nullptr when it cannot be read or holds no JSON object.
     std::shared_ptr<const nlohmann::json> Get(const std::string& file);
+    // Starts reading a scene file and the files it includes (names relative to `dir`, at most
+    // `maxDepth` deep) on a thread of their own, for a load that is coming: the next Get takes
+    // what they gave. Where no thread can be started nothing happens, and Get reads as usual.
+    void Prepare(const std::string& file, const std::string& dir, int maxDepth);
     // Files kept, the least recently used goes first: a play scene and all it includes (its
     // picture, the shared interface pieces) fit several times over.
     static constexpr std::size_t kKept = 16;
@@ -25,10 +35,16 @@ private:
         std::string file;
         std::uintmax_t size = 0;
         std::filesystem::file_time_type changed;
-        std::shared_ptr<const nlohmann::json> doc;
+        std::shared_ptr<const nlohmann::json> doc;  // null: not readable, or no JSON object
+        bool known = false;                         // size and time could be read
         std::uint64_t lastUse = 0;
     };
+    static Entry Read(const std::string& file);
+    bool Fresh(const std::string& file) const;
+    void Keep(Entry e);
+    void TakePrepared();
     std::vector<Entry> entries_;
+    std::vector<std::future<std::vector<Entry>>> preparing_;
     std::uint64_t uses_ = 0;
 };
 

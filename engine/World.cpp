@@ -20,6 +20,13 @@ namespace gq {
 namespace {
 World* gCurrent = nullptr;
 constexpr int kMaxIncludeDepth = 16;
+
+// The folder a scene file's includes are named from.
+std::string SceneDirOf(const std::string& file) {
+    std::size_t slash = file.find_last_of('/');
+    return slash == std::string::npos || slash == 0 ? "." : file.substr(0, slash);
+}
+
 // The deepest objects may nest in a scene file or template (the game's scenes nest 4 deep);
 // building is recursive, so a deeper file would otherwise run the stack out.
 constexpr int kMaxObjectDepth = 64;
@@ -420,6 +427,12 @@ void World::PrefetchScene(int buildIndex) {
     resources_->Prefetch(Resources::SpritePathsOfScene(sceneFiles_[std::size_t(buildIndex)]));
 }
 
+void World::PrepareScene(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= SceneCount()) return;
+    const std::string& file = sceneFiles_[std::size_t(buildIndex)];
+    parsed_.Prepare(file, SceneDirOf(file), kMaxIncludeDepth);
+}
+
 bool World::LoadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCount()) {
         Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
@@ -433,12 +446,12 @@ bool World::LoadSceneNow(int buildIndex) {
         activeScene_ = buildIndex;
         return false;
     }
-    std::string dir = file.substr(0, file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/'));
+    std::string dir = SceneDirOf(file);
     activeScene_ = buildIndex;
     auto t0 = std::chrono::steady_clock::now();
     int decodesBefore = resources_ ? resources_->Decodes() : 0;
     // The templates stay inside the kept file, which outlives the scene.
-    bool ok = LoadDocument(*scene, dir.empty() ? "." : dir, scene);
+    bool ok = LoadDocument(*scene, dir, scene);
     ++sceneLoads_;
     if (FrameLog::On()) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

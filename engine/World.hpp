@@ -66,6 +66,9 @@ public:
     // Starts decoding the pictures a scene's file names, for a load that is coming (the menu
     // after the game's last level), so that the load finds them ready.
     void PrefetchScene(int buildIndex);
+    // Starts reading a scene's files beside the main thread (the theme whose intro panel is
+    // up), so that its load does not parse them.
+    void PrepareScene(int buildIndex);
     int ActiveSceneIndex() const { return activeScene_; }
     // Scene files loaded so far (a reload of the same scene counts).
     int SceneLoads() const { return sceneLoads_; }

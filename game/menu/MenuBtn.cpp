@@ -36,6 +36,8 @@ void MenuBtn::ClickMenuBtn() {
         return;
     }
     StaticClass::currentScene = index;
+    // The theme's scene files are read while its intro panel is up.
+    gameObject->GetWorld().PrepareScene(index + 1);
     if (GameObject* panel = mask.Get()) {
         panel->SetActive(true);
         if (MaskCtrl* ctrl = panel->GetComponent<MaskCtrl>()) ctrl->isShowPanel = true;

@@ -275,10 +275,15 @@ void SearchingItemList::CompleteLevel() {
     // while the player looks at the level-complete panel.
     // After the game's last level, continue goes back to the menu, whose pictures the play
     // scenes have long since pushed out.
-    if (StaticClass::currentLevel < 2) PrefetchLevel(StaticClass::currentLevel + 1);
-    else if (StaticClass::currentScene >= int(Constants::menuTitle.size()) - 1) {
+    // At a theme's end continue opens the next theme, whose scene files are read meanwhile.
+    int lastTheme = int(Constants::menuTitle.size()) - 1;
+    if (StaticClass::currentLevel < 2) {
+        PrefetchLevel(StaticClass::currentLevel + 1);
+    } else if (StaticClass::currentScene >= lastTheme) {
         gameObject->GetWorld().PrefetchScene(0);
         if (Resources* res = gameObject->GetWorld().Res()) res->Prefetch(MenuCtrl::ButtonPictures());
+    } else {
+        gameObject->GetWorld().PrepareScene(StaticClass::currentScene + 2);
     }
     if (GameObject* panel = levelPanel.Get()) {
         panel->SetActive(true);

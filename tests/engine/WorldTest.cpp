@@ -2,6 +2,7 @@
 // references, stable enumeration, scene changes, references and templates, buttons, rays.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "engine/Camera.hpp"
 #include "engine/ComponentRegistry.hpp"
 #include "engine/FieldReader.hpp"
+#include "engine/ParsedFiles.hpp"
 #include "engine/Log.hpp"
 #include "engine/Runtime.hpp"
 #include "engine/SpriteRenderer.hpp"
@@ -459,6 +461,37 @@ TEST(Camera, ScreenAndWorldPointsRoundTrip) {
     EXPECT_FLOAT_EQ(w.x, 3 - 8 * cam->Aspect());
     EXPECT_FLOAT_EQ(w.y, -10);
     EXPECT_FLOAT_EQ(w.z, -10);
+}
+
+// A scene read ahead (the theme whose intro panel is up) is read on a thread with the files it
+// includes; the load then takes those documents as long as the files have not changed.
+TEST(ParsedFilesTest, APreparedSceneBringsItsIncludesAndAChangedFileIsReadAgain) {
+    namespace fs = std::filesystem;
+    test::TempDir dir;
+    std::string scene = dir.Path() + "/scene.json", part = dir.Path() + "/part.json";
+    auto write = [](const std::string& file, const std::string& text) { std::ofstream(file) << text; };
+    write(scene, R"({"objects": [{"name": "a", "children": [{"include": "part.json"}]}]})");
+    write(part, R"({"objects": [], "v": 1})");
+    ParsedFiles files;
+    files.Prepare(scene, dir.Path(), 16);
+    ASSERT_TRUE(files.Get(scene));
+    EXPECT_EQ(files.Get(scene), files.Get(scene)) << "kept, not read again";
+
+    // The same size and time of change: the document read ahead is the one given.
+    fs::file_time_type changed = fs::last_write_time(part);
+    write(part, R"({"objects": [], "v": 2})");
+    fs::last_write_time(part, changed);
+    ASSERT_TRUE(files.Get(part));
+    EXPECT_EQ((*files.Get(part))["v"], 1) << "the include was read with its scene";
+
+    // Changed for real: read again, also when prepared again.
+    write(part, R"({"objects": [], "v": 33})");
+    files.Prepare(scene, dir.Path(), 16);
+    ASSERT_TRUE(files.Get(part));
+    EXPECT_EQ((*files.Get(part))["v"], 33);
+    write(scene, "not json");
+    files.Prepare(scene, dir.Path(), 16);
+    EXPECT_FALSE(files.Get(scene));
 }
 
 }  // namespace

@@ -72,6 +72,11 @@ std::shared_ptr<const nlohmann::json> ParsedFiles::Get(const std::string& file) 
 }
 
 void ParsedFiles::Prepare(const std::string& file, const std::string& dir, int maxDepth) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A build without threads reads the files at the load, as before.
+    (void)file, (void)dir, (void)maxDepth;
+    return;
+#endif
     if (!preparing_.empty()) TakePrepared();  // one preparation at a time
     // Files already kept and unchanged are not read again; the rest are read on the thread,
     // which only parses: the kept entries are touched here, on the caller's thread, alone.
@@ -115,7 +120,7 @@ void ParsedFiles::Prepare(const std::string& file, const std::string& dir, int m
     };
     try {
         preparing_.push_back(std::async(std::launch::async, std::move(work)));
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // No thread to read them on: the load reads them.
     }
 }

@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
 #include "engine/Runtime.hpp"
+#include "engine/Time.hpp"
 #include "engine/World.hpp"
 #include "game/GameComponents.hpp"
 #include "game/state/Constants.hpp"
@@ -143,11 +145,13 @@ struct DrawnScene {
     }
 };
 
-// One play frame drawn at the scene's opening view, or zoomed in as far as the player can,
-// against one opaque full-screen texture drawn through the same target.
+// One play frame at the scene's opening view, or zoomed in as far as the player can, against
+// one opaque full-screen texture drawn through the same target. The game runs in these frames
+// (its decorations turn, rock and fly), with the camera still, or panning by a few pixels each
+// frame as a drag moves it (every sprite then lands somewhere new, so all of it is drawn).
 void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
     Log::SetConsole(false);
-    bool window = state.range(0) == 1, zoomed = state.range(1) == 1;
+    bool window = state.range(0) == 1, zoomed = state.range(1) == 1, panning = state.range(2) == 1;
     if (window && bench::Display().empty()) {
         state.SkipWithError("no display and no Xvfb");
         return;
@@ -158,25 +162,38 @@ void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
         state.SkipWithError("no backend");
         return;
     }
-    if (zoomed)
-        if (Camera* cam = scene.world->MainCamera()) cam->orthographicSize = 6;
+    Camera* cam = scene.world->MainCamera();
+    if (zoomed && cam) cam->orthographicSize = 6;
     RenderDevice& r = scene.platform->Renderer();
     // The full-screen picture: a frame of the scene itself, saved and loaded back.
     scene.runtime->DrawNow();
     std::string shot = scratch.Path() + "/full.png";
     r.SaveScreenshot(shot);
     TextureInfo full = r.LoadTexture(shot);
+    // The decorations begin to move a moment after the scene starts (the butterfly at the top
+    // of the opening view after 1.5 s): the measured frames come later.
+    for (double until = Time::time + 2.5; Time::time < until;) scene.runtime->Frame();
+    scene.runtime->SetDrawEveryFrame(true);
+    const Vec3 home = cam ? cam->Position() : Vec3{};
+    int frame = 0;
     const int kFrames = window ? 20 : 5;
     for (auto _ : state) {
         bench::Paired(state, 7,
             [&] {
+                // The baseline's frame is on the screen: one frame first, not timed, replaces it.
+                scene.runtime->Frame();
                 auto t0 = Clock::now();
-                for (int i = 0; i < kFrames; ++i) scene.runtime->DrawNow();
+                for (int i = 0; i < kFrames; ++i, ++frame) {
+                    // Back and forth over a world unit, 0.05 units (5 to 8 pixels) a frame.
+                    if (panning && cam) cam->SetPosition(home + Vec3{0.05f * float(10 - std::abs(frame % 40 - 20)), 0, 0});
+                    scene.runtime->Frame();
+                }
                 return MsSince(t0) / kFrames;
             },
             [&] {
                 auto t0 = Clock::now();
                 for (int i = 0; i < kFrames; ++i) {
+                    r.InvalidateFrame();  // drawn in full every time, as an unchanged frame would not be
                     r.Clear({0, 0, 0, 1});
                     r.DrawTexture(full, {0, 0, float(kScreenWidth), float(kScreenHeight)}, 0, {1, 1, 1, 1});
                     scene.platform->Present();
@@ -188,8 +205,8 @@ void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
     Log::SetConsole(true);
 }
 BENCHMARK(BM_PlayFrameDrawVsOneFullScreenTexture)
-    ->ArgsProduct({{0, 1}, {0, 1}})
-    ->ArgNames({"window", "zoomed"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"window", "zoomed", "panning"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

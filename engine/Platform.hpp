@@ -62,6 +62,9 @@ public:
                           float wrapWidth) = 0;
     // Writes what the last finished frame showed, 1080 x 1920, as a PNG.
     virtual bool SaveScreenshot(const std::string& file) = 0;
+    // Forgets what the screen shows: the next frame is drawn whole (after the system lost the
+    // screen's contents, or for a measurement of whole frames).
+    virtual void InvalidateFrame() {}
 };
 
 // Sound, as the game's audio sources use it. Clip ids are 0 when the file had no sound.

@@ -51,9 +51,12 @@ void HeadlessPlatform::PollInput(InputAccumulator& input) {
 RenderDevice& HeadlessPlatform::Renderer() { return *impl_->device; }
 
 void HeadlessPlatform::Present() {
+    impl_->device->FinishFrame();
     SDL_RenderFlush(impl_->renderer);  // there is no window to show it in
     ++framesPresented_;
 }
+
+std::size_t HeadlessPlatform::RepaintedPixels() const { return impl_->device->RepaintedPixels(); }
 
 void HeadlessPlatform::Queue(InputEvent e) {
     if (pending_.empty()) pending_.emplace_back();

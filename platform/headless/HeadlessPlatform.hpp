@@ -2,6 +2,7 @@
 // The backend for tests and batch runs: no window and no sound device. It draws with
 // SDL's software renderer into an off-screen 1080 x 1920 picture, advances time by a
 // fixed step, and takes input only from what a test queues.
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
     NullAudioDevice& NullAudio() { return audio_; }
     // Present calls so far.
     int FramesPresented() const { return framesPresented_; }
+    // Pixels the last Present drew again: the whole screen, or none for a frame like the one shown.
+    std::size_t RepaintedPixels() const;
 
 private:
     struct Impl;

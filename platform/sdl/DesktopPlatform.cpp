@@ -101,6 +101,11 @@ std::optional<InputEvent> DesktopPlatform::Translate(const SDL_Event& e) {
     case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) return Quit();
         return std::nullopt;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+        // The frame's pixels are gone: the next frame draws it whole.
+        render_->InvalidateFrame();
+        return std::nullopt;
     default: return pointer_.Translate(e, window_);
     }
 }
@@ -122,6 +127,7 @@ void DesktopPlatform::WarmUpPresent() {
 }
 
 void DesktopPlatform::Present() {
+    render_->FinishFrame();
     PresentScreenFrame(renderer_, frame_);
     frameTimeTaken_ = false;
     ++framesShown_;

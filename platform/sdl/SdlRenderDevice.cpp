@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/FrameLog.hpp"
@@ -30,6 +31,58 @@ Uint8 ToByte(float v) {
 
 constexpr std::size_t kMaxFonts = 16;  // distinct pixel sizes kept open
 
+// A frame that never begins with a Clear keeps adding calls on top; past this many the target
+// is no longer described by them, and the next cleared frame is drawn whole.
+constexpr std::size_t kMaxKeptCalls = 1u << 16;
+// Redrawing by regions stops paying off when they are many or cover much of the screen.
+constexpr std::size_t kMaxChangedCalls = 64;
+constexpr std::size_t kMaxRegions = 12;
+constexpr double kMaxRegionShare = 0.6;  // of the screen's pixels
+// A call matches one of the shown frame at most this many calls after the previous match;
+// further on, it counts as new (a call that moved far in the order).
+constexpr std::ptrdiff_t kMaxSkip = 64;
+
+void HashIn(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+std::size_t Bits(float v) {
+    std::uint32_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return u;
+}
+std::size_t Bits(double v) {
+    std::uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    return std::size_t(u);
+}
+
+// The whole pixels a rectangle may touch, turned `angle` degrees about its centre, with two
+// pixels to spare (rounding, and the software renderer's turned copies), cut to the screen
+// (empty when it misses it).
+SDL_Rect PixelBounds(const SDL_FRect& r, double angle) {
+    double cx = r.x + r.w * 0.5, cy = r.y + r.h * 0.5, hw = r.w * 0.5, hh = r.h * 0.5;
+    if (angle != 0) {
+        double rad = angle * 3.14159265358979323846 / 180.0;
+        double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+        double ew = hw * c + hh * s, eh = hw * s + hh * c;
+        hw = ew;
+        hh = eh;
+    }
+    double x0 = std::max(0.0, std::floor(cx - hw) - 2), y0 = std::max(0.0, std::floor(cy - hh) - 2);
+    double x1 = std::min(double(kScreenWidth), std::ceil(cx + hw) + 2);
+    double y1 = std::min(double(kScreenHeight), std::ceil(cy + hh) + 2);
+    if (!(x1 > x0) || !(y1 > y0)) return {0, 0, 0, 0};
+    return {int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+}
+
+bool Overlap(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+std::size_t Area(const SDL_Rect& r) { return std::size_t(r.w) * std::size_t(r.h); }
+
 }  // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile)
@@ -53,9 +106,10 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
     // plain copy (about three times quicker here than from the byte order the decoders give).
     // Other renderers take the decoders' order as it is.
     SDL_RendererInfo info;
-    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) &&
-        info.num_texture_formats > 0)
+    bool known = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0;
+    if (known && (info.flags & SDL_RENDERER_SOFTWARE) && info.num_texture_formats > 0)
         decoder_->SetFormat(info.texture_formats[0]);
+    clipExact_ = known && !(info.flags & SDL_RENDERER_SOFTWARE) && std::strcmp(info.name, "software") != 0;
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("font: cannot start the font library: " + std::string(SDL_GetError()));
@@ -158,6 +212,7 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
     // Sprites are drawn scaled by the camera, so they are filtered.
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     p.tex.texture = texture;
+    ++p.tex.generation;
     if (FrameLog::On()) {
         double uploadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         FrameLog::Event(waited ? "decode-main" : "decode", p.file, decodeMs + uploadMs);
@@ -242,9 +297,16 @@ void SdlRenderDevice::WarmUp() {
     SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);  // as text is drawn
     SDL_Rect di{0, 0, 2, 2};
     SDL_RenderCopy(renderer_, t, nullptr, &di);
-    FillRect({0, 0, 2, 2}, {0, 0, 0, 0});
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderFillRectF(renderer_, &d);
+    // And a redrawn region: clipped, its background filled without blending.
+    SDL_RenderSetClipRect(renderer_, &di);
+    SDL_RenderCopyF(renderer_, t, nullptr, &d);
+    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderFlush(renderer_);
     SDL_DestroyTexture(t);
+    shownKnown_ = false;
 }
 
 void SdlRenderDevice::Clear(Color c) {
@@ -252,33 +314,39 @@ void SdlRenderDevice::Clear(Color c) {
     // milliseconds' worth a frame, so that a later scene load finds them ready.
     PrepareTextures();
     // The screen is opaque: there is nothing behind it to show through.
-    SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), 255);
-    SDL_RenderClear(renderer_);
+    pending_.clear();
+    pendingCleared_ = true;
+    pendingClear_ = {ToByte(c.r), ToByte(c.g), ToByte(c.b), 255};
 }
 
 void SdlRenderDevice::DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX,
                                   bool mirrorY) {
+    // The picture is made ready now, so that drawing it waits for its decode as it always has.
     SDL_Texture* t = Ready(tex.id);
     if (!t) return;
-    SDL_SetTextureColorMod(t, ToByte(tint.r), ToByte(tint.g), ToByte(tint.b));
-    SDL_SetTextureAlphaMod(t, ToByte(tint.a));
-    SDL_FRect d = ToSdl(dest);
-    if (!Drawable(d) || !std::isfinite(degrees)) return;
+    DrawCall c;
+    c.kind = DrawCall::Kind::Picture;
+    c.id = tex.id;
+    c.generation = textures_[tex.id].tex.generation;
+    c.dest = ToSdl(dest);
+    if (!Drawable(c.dest) || !std::isfinite(degrees)) return;
     // The engine turns counter-clockwise with y up; SDL turns clockwise on screen. SDL mirrors
     // the texture inside the rectangle and then turns it, as a negative scale then a rotation do.
-    int flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
-    if (degrees == 0 && flip == 0)
-        SDL_RenderCopyF(renderer_, t, nullptr, &d);
-    else
-        SDL_RenderCopyExF(renderer_, t, nullptr, &d, -double(degrees), nullptr, SDL_RendererFlip(flip));
+    c.angle = -double(degrees);
+    c.flip = (mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0);
+    c.r = ToByte(tint.r), c.g = ToByte(tint.g), c.b = ToByte(tint.b), c.a = ToByte(tint.a);
+    c.bounds = PixelBounds(c.dest, c.angle);
+    Record(std::move(c));
 }
 
 void SdlRenderDevice::FillRect(const Rect& dest, Color c) {
-    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a));
-    SDL_FRect d = ToSdl(dest);
-    if (!Drawable(d)) return;
-    SDL_RenderFillRectF(renderer_, &d);
+    DrawCall d;
+    d.kind = DrawCall::Kind::Fill;
+    d.dest = ToSdl(dest);
+    if (!Drawable(d.dest)) return;
+    d.r = ToByte(c.r), d.g = ToByte(c.g), d.b = ToByte(c.b), d.a = ToByte(c.a);
+    d.bounds = PixelBounds(d.dest, 0);
+    Record(std::move(d));
 }
 
 TTF_Font* SdlRenderDevice::Font(int pixelSize) {
@@ -351,14 +419,224 @@ void SdlRenderDevice::DrawText(const std::string& text, float pixelSize, const R
     if (align == TextAlign::Center) x = top.x + (top.w - float(tex->width)) * 0.5f;
     if (align == TextAlign::Right) x = top.x + top.w - float(tex->width);
     float y = top.y + (top.h - float(tex->height)) * 0.5f;
+    DrawCall d;
+    d.kind = DrawCall::Kind::Text;
     // Whole pixels keep glyphs crisp.
-    SDL_Rect d{int(std::floor(x + 0.5f)), int(std::floor(y + 0.5f)), tex->width, tex->height};
-    SDL_SetTextureColorMod(tex->texture, ToByte(c.r), ToByte(c.g), ToByte(c.b));
-    SDL_SetTextureAlphaMod(tex->texture, ToByte(c.a));
-    SDL_RenderCopy(renderer_, tex->texture, nullptr, &d);
+    d.textDest = {int(std::floor(x + 0.5f)), int(std::floor(y + 0.5f)), tex->width, tex->height};
+    d.text = text;
+    d.textSize = size;
+    d.textWrap = wrap;
+    d.textAlign = align;
+    d.r = ToByte(c.r), d.g = ToByte(c.g), d.b = ToByte(c.b), d.a = ToByte(c.a);
+    SDL_FRect f{float(d.textDest.x), float(d.textDest.y), float(d.textDest.w), float(d.textDest.h)};
+    d.bounds = PixelBounds(f, 0);
+    Record(std::move(d));
+}
+
+bool SdlRenderDevice::DrawCall::operator==(const DrawCall& o) const {
+    if (kind != o.kind || hash != o.hash || r != o.r || g != o.g || b != o.b || a != o.a) return false;
+    switch (kind) {
+    case Kind::Picture:
+        return id == o.id && generation == o.generation && dest.x == o.dest.x && dest.y == o.dest.y &&
+               dest.w == o.dest.w && dest.h == o.dest.h && angle == o.angle && flip == o.flip;
+    case Kind::Fill: return dest.x == o.dest.x && dest.y == o.dest.y && dest.w == o.dest.w && dest.h == o.dest.h;
+    case Kind::Text:
+        return SDL_RectEquals(&textDest, &o.textDest) && textSize == o.textSize && textWrap == o.textWrap &&
+               textAlign == o.textAlign && text == o.text;
+    }
+    return false;
+}
+
+void SdlRenderDevice::Record(DrawCall&& c) {
+    // Nothing of it lands on the screen, or it adds nothing to what is there.
+    if (c.bounds.w <= 0 || c.bounds.h <= 0 || c.a == 0) return;
+    std::size_t h = std::size_t(c.kind);
+    HashIn(h, c.r | (c.g << 8) | (c.b << 16) | (std::size_t(c.a) << 24));
+    if (c.kind == DrawCall::Kind::Text) {
+        HashIn(h, std::hash<std::string>()(c.text));
+        HashIn(h, std::size_t(c.textDest.x) ^ (std::size_t(c.textDest.y) << 20) ^ (std::size_t(c.textSize) << 40));
+        HashIn(h, std::size_t(c.textWrap) ^ (std::size_t(c.textAlign) << 32));
+    } else {
+        HashIn(h, c.id | (std::size_t(c.generation) << 32));
+        HashIn(h, Bits(c.dest.x) | (Bits(c.dest.y) << 32));
+        HashIn(h, Bits(c.dest.w) | (Bits(c.dest.h) << 32));
+        HashIn(h, Bits(c.angle) ^ std::size_t(c.flip));
+    }
+    c.hash = h;
+    pending_.push_back(std::move(c));
+    // A frame that never ends would keep every call: draw what there is so far.
+    if (pending_.size() >= kMaxKeptCalls) FinishFrame();
+}
+
+void SdlRenderDevice::Issue(const DrawCall& c) {
+    switch (c.kind) {
+    case DrawCall::Kind::Picture: {
+        SDL_Texture* t = Ready(c.id);
+        if (!t) return;
+        SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(t, c.a);
+        if (c.angle == 0 && c.flip == SDL_FLIP_NONE)
+            SDL_RenderCopyF(renderer_, t, nullptr, &c.dest);
+        else
+            SDL_RenderCopyExF(renderer_, t, nullptr, &c.dest, c.angle, nullptr, SDL_RendererFlip(c.flip));
+        return;
+    }
+    case DrawCall::Kind::Fill:
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+        SDL_RenderFillRectF(renderer_, &c.dest);
+        return;
+    case DrawCall::Kind::Text: {
+        const Texture* tex = TextTexture(c.text, c.textSize, c.textWrap, c.textAlign);
+        if (!tex) return;
+        SDL_SetTextureColorMod(tex->texture, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex->texture, c.a);
+        SDL_RenderCopy(renderer_, tex->texture, nullptr, &c.textDest);
+        return;
+    }
+    }
+}
+
+std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall>& shown,
+                                                      const std::vector<DrawCall>& next, bool& whole) const {
+    // A pixel that no unmatched call touches is covered by the same calls in the same order in
+    // both frames, so it keeps its value. Matches keep the order of both lists.
+    whole = false;
+    std::vector<std::pair<std::size_t, std::ptrdiff_t>> byHash;
+    byHash.reserve(shown.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) byHash.push_back({shown[i].hash, std::ptrdiff_t(i)});
+    std::sort(byHash.begin(), byHash.end());
+    std::vector<bool> matched(shown.size(), false);
+    std::vector<SDL_Rect> changed;
+    std::ptrdiff_t last = -1;
+    for (const DrawCall& c : next) {
+        std::ptrdiff_t found = -1;
+        for (auto it = std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(c.hash, last + 1));
+             it != byHash.end() && it->first == c.hash && it->second - last <= kMaxSkip; ++it)
+            if (shown[std::size_t(it->second)] == c) {
+                found = it->second;
+                break;
+            }
+        if (found >= 0) {
+            matched[std::size_t(found)] = true;
+            last = found;
+        } else {
+            changed.push_back(c.bounds);
+        }
+        if (changed.size() > kMaxChangedCalls) {
+            whole = true;
+            return {};
+        }
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (!matched[i]) changed.push_back(shown[i].bounds);
+        if (changed.size() > kMaxChangedCalls) {
+            whole = true;
+            return {};
+        }
+    }
+    // Overlapping rectangles become their union, until a few disjoint ones are left.
+    std::vector<SDL_Rect> regions;
+    for (SDL_Rect r : changed) {
+        for (std::size_t i = 0; i < regions.size();) {
+            if (Overlap(regions[i], r)) {
+                r = Union(regions[i], r);
+                regions[i] = regions.back();
+                regions.pop_back();
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        regions.push_back(r);
+    }
+    while (regions.size() > kMaxRegions) {
+        // The two whose union adds the fewest pixels become one.
+        std::size_t bi = 0, bj = 1, best = ~std::size_t(0);
+        for (std::size_t i = 0; i < regions.size(); ++i)
+            for (std::size_t j = i + 1; j < regions.size(); ++j) {
+                std::size_t extra = Area(Union(regions[i], regions[j])) - Area(regions[i]) - Area(regions[j]);
+                if (extra < best) best = extra, bi = i, bj = j;
+            }
+        SDL_Rect u = Union(regions[bi], regions[bj]);
+        regions[bj] = regions.back();
+        regions.pop_back();
+        regions[bi] = u;
+        // The union may now overlap others: fold them in.
+        for (std::size_t i = 0; i < regions.size();) {
+            if (i != bi && Overlap(regions[i], regions[bi])) {
+                regions[bi] = Union(regions[bi], regions[i]);
+                regions[i] = regions.back();
+                regions.pop_back();
+                if (bi == regions.size()) bi = i;
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+    }
+    std::size_t area = 0;
+    for (const SDL_Rect& r : regions) area += Area(r);
+    if (double(area) > kMaxRegionShare * double(kScreenWidth) * double(kScreenHeight)) {
+        whole = true;
+        return {};
+    }
+    return regions;
+}
+
+void SdlRenderDevice::FinishFrame() {
+    if (!pendingCleared_ && pending_.empty()) return;  // nothing drawn since the last time
+    repaintedPixels_ = 0;
+    if (!pendingCleared_) {
+        // Drawn over what the target shows, as it stands.
+        for (const DrawCall& c : pending_) {
+            Issue(c);
+            repaintedPixels_ += Area(c.bounds);
+        }
+        if (shownKnown_) shown_.insert(shown_.end(), pending_.begin(), pending_.end());
+        if (shown_.size() >= kMaxKeptCalls) {
+            shownKnown_ = false;
+            shown_.clear();
+        }
+        pending_.clear();
+        return;
+    }
+    pendingCleared_ = false;
+    bool whole = !shownKnown_ || pendingClear_.r != shownClear_.r || pendingClear_.g != shownClear_.g ||
+                 pendingClear_.b != shownClear_.b;
+    std::vector<SDL_Rect> regions;
+    if (!whole) regions = ChangedRegions(shown_, pending_, whole);
+    if (!whole && !regions.empty() && !clipExact_) whole = true;
+    if (whole) {
+        SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
+        SDL_RenderClear(renderer_);
+        for (const DrawCall& c : pending_) Issue(c);
+        repaintedPixels_ = std::size_t(kScreenWidth) * std::size_t(kScreenHeight);
+    } else {
+        for (const SDL_Rect& r : regions) {
+            SDL_RenderSetClipRect(renderer_, &r);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
+            SDL_RenderFillRect(renderer_, &r);
+            for (const DrawCall& c : pending_)
+                if (Overlap(c.bounds, r)) Issue(c);
+            repaintedPixels_ += Area(r);
+        }
+        if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    shown_.swap(pending_);
+    pending_.clear();
+    shownClear_ = pendingClear_;
+    shownKnown_ = true;
+}
+
+void SdlRenderDevice::InvalidateFrame() {
+    shownKnown_ = false;
+    shown_.clear();
 }
 
 bool SdlRenderDevice::SaveScreenshot(const std::string& file) {
+    FinishFrame();
     int w = kScreenWidth, h = kScreenHeight;
     if (SDL_Texture* target = SDL_GetRenderTarget(renderer_))
         SDL_QueryTexture(target, nullptr, nullptr, &w, &h);

@@ -2,6 +2,10 @@
 // Drawing over an SDL_Renderer, shared by the desktop window and the headless backend.
 // The renderer's current target is the 1080 x 1920 frame; engine coordinates (y up) are
 // flipped here and nowhere else.
+//
+// A frame's drawing calls are kept, not drawn at once: FinishFrame (called by the backend's
+// Present) compares them with the calls of the frame the target shows and draws again only
+// where the two differ. A still picture with a few things moving costs the places that moved.
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -44,6 +48,7 @@ public:
     void PrepareTextures() override { UploadFinished(kUploadMsPerFrame); }
     void ReleaseTexture(std::uint32_t id) override;
     std::size_t TextureBytes(std::uint32_t id) const override;
+    // Begins a frame: what follows is drawn over the colour `c`.
     void Clear(Color c) override;
     void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX = false,
                      bool mirrorY = false) override;
@@ -52,9 +57,17 @@ public:
     // wrapped lines are aligned the same way inside the block. A '\n' always breaks a line.
     void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
                   float wrapWidth) override;
-    // Reads the frame target as it stands, which is the last finished frame anywhere
-    // between Present and the next frame's first drawing call.
+    // Writes the frame as drawn so far (between Present and the next Clear: the last finished
+    // frame).
     bool SaveScreenshot(const std::string& file) override;
+    void InvalidateFrame() override;
+
+    // Brings the target up to date with the calls since the last Clear (or draws the calls
+    // since the last FinishFrame over what it shows, when there was no Clear). Backends call
+    // it before they show the target; SaveScreenshot calls it too.
+    void FinishFrame();
+    // Pixels the last FinishFrame drew again (tests and the frame log look at it).
+    std::size_t RepaintedPixels() const { return repaintedPixels_; }
 
     // One small, invisible draw of each kind the game makes, so that the driver prepares its
     // shaders now (while the first scene's pictures decode) instead of in the first frame.
@@ -69,6 +82,7 @@ private:
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
+        std::uint32_t generation = 0;  // counts the textures made for the same picture
     };
     // A picture from a file: its texture once made, or its decode under way, or neither
     // (released, or its file did not decode).
@@ -108,9 +122,45 @@ private:
     std::unordered_map<std::string, TextureInfo> texturesByFile_;
     std::unique_ptr<PictureDecoder> decoder_;
     std::uint32_t nextTextureId_ = 1;
+    // One drawing call of a frame. Two calls are the same when every field is.
+    struct DrawCall {
+        enum class Kind : std::uint8_t { Picture, Fill, Text };
+        Kind kind = Kind::Picture;
+        std::uint32_t id = 0;          // picture
+        std::uint32_t generation = 0;  // which texture of the picture (one read again is another)
+        SDL_FRect dest{};              // picture and fill, target pixels
+        SDL_Rect textDest{};           // text, whole target pixels
+        double angle = 0;              // clockwise on the target
+        int flip = SDL_FLIP_NONE;
+        Uint8 r = 255, g = 255, b = 255, a = 255;
+        std::string text;  // text: what and how it is rendered
+        int textSize = 0, textWrap = 0;
+        TextAlign textAlign = TextAlign::Left;
+        SDL_Rect bounds{};  // every target pixel the call may change
+        std::size_t hash = 0;
+        bool operator==(const DrawCall& o) const;
+    };
+    void Record(DrawCall&& call);
+    void Issue(const DrawCall& call);
+    // Target rectangles where `shown` and `next` may give different pixels; `whole` when
+    // redrawing everything is the cheaper way.
+    std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown, const std::vector<DrawCall>& next,
+                                         bool& whole) const;
+
     std::list<CachedText> textLru_;  // most recently drawn first
     std::map<TextKey, std::list<CachedText>::iterator> textIndex_;
     std::size_t textBytes_ = 0;
+
+    std::vector<DrawCall> pending_;  // calls of the frame being drawn
+    bool pendingCleared_ = false;    // the frame being drawn began with a Clear
+    SDL_Color pendingClear_{0, 0, 0, 255};
+    std::vector<DrawCall> shown_;  // the calls the target shows, over shownClear_
+    SDL_Color shownClear_{0, 0, 0, 255};
+    bool shownKnown_ = false;  // false: what the target shows is not described by shown_
+    // Drawing only inside a clip rectangle gives the same pixels there as drawing everything
+    // on a GPU renderer; SDL's software renderer rescales clipped pictures differently.
+    bool clipExact_ = false;
+    std::size_t repaintedPixels_ = 0;
 };
 
 }  // namespace gq

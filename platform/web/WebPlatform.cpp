@@ -87,11 +87,15 @@ void WebPlatform::PollInput(InputAccumulator& input) {
     SDL_Event e;
     // A page has no close button of its own: closing the tab ends everything at once, and
     // nothing is saved at exit anyway. SDL's quit on unload is ignored for the same reason.
-    while (SDL_PollEvent(&e))
-        if (auto ev = pointer_.Translate(e, window_)) input.Apply(*ev);
+    while (SDL_PollEvent(&e)) {
+        // A lost WebGL context takes the frame's pixels with it: the next frame draws it whole.
+        if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) render_->InvalidateFrame();
+        else if (auto ev = pointer_.Translate(e, window_)) input.Apply(*ev);
+    }
 }
 
 void WebPlatform::Present() {
+    render_->FinishFrame();
     PresentScreenFrame(renderer_, frame_);
     frameTimeTaken_ = false;
     ++framesShown_;

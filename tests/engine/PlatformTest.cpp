@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -316,6 +317,142 @@ TEST_F(HeadlessDraw, TextStillDrawsAfterTheCacheHasTurnedOver) {
     Shoot();
     EXPECT_TRUE(InkIn(1000, 1050).Any());
     EXPECT_TRUE(InkIn(1500, 1550).Any());
+}
+
+TEST_F(HeadlessDraw, AFrameLikeTheOneShownIsNotDrawnAgain) {
+    TextureInfo halves = Halves();
+    ASSERT_TRUE(halves);
+    auto frame = [&](Color fill, float degrees) {
+        R().Clear({0, 0, 0.5f, 1});
+        R().FillRect({100, 100, 300, 300}, fill);
+        R().DrawTexture(halves, {500, 500, 200, 300}, degrees, {1, 1, 1, 0.8f});
+        R().DrawText("Lantern", 60, {0, 1000, 1080, 100}, TextAlign::Center, {1, 1, 1, 1}, 0);
+    };
+    const std::size_t whole = std::size_t(kScreenWidth) * kScreenHeight;
+    frame({1, 0, 0, 1}, 10);
+    Shoot();
+    EXPECT_EQ(platform_->RepaintedPixels(), whole);
+    const std::vector<std::uint32_t> first = px_;
+    frame({1, 0, 0, 1}, 10);
+    Shoot();
+    EXPECT_EQ(platform_->RepaintedPixels(), 0u);
+    EXPECT_EQ(px_, first);
+    frame({0, 1, 0, 1}, 10);
+    Shoot();
+    EXPECT_GT(platform_->RepaintedPixels(), 0u);
+    ExpectNear(At(250, 250), {0, 255, 0}, "the fill that changed");
+    frame({0, 1, 0, 1}, 20);
+    Shoot();
+    EXPECT_GT(platform_->RepaintedPixels(), 0u) << "a turn is a change";
+    // Forgotten: drawn whole although nothing changed.
+    R().InvalidateFrame();
+    frame({0, 1, 0, 1}, 20);
+    Shoot();
+    EXPECT_EQ(platform_->RepaintedPixels(), whole);
+}
+
+TEST_F(HeadlessDraw, DrawingWithoutAClearLandsOnTheFrameShown) {
+    R().Clear({1, 0, 0, 1});
+    Shoot();
+    R().FillRect({0, 0, 100, 100}, {0, 0, 1, 1});
+    Shoot();
+    ExpectNear(At(50, 50), {0, 0, 255}, "drawn on top");
+    ExpectNear(At(500, 500), {255, 0, 0}, "the frame below");
+    R().Clear({1, 0, 0, 1});
+    Shoot();
+    ExpectNear(At(50, 50), {255, 0, 0}, "cleared again");
+}
+
+// A real window's renderer (OpenGL through SDL's off-screen driver, no display needed) draws
+// again only where a frame differs from the one shown: every pixel must come out as it would
+// have had the frame been drawn whole.
+TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
+    if (!fs::exists(kFont)) GTEST_SKIP() << "needs the DejaVu font (fonts-dejavu-core)";
+    Scratch scratch;
+    const std::string picture = scratch.File("picture.png");
+    {
+        // A picture with edges, colours and text, made by the headless backend.
+        auto h = CreateHeadlessPlatform({kFont});
+        ASSERT_TRUE(h);
+        RenderDevice& r = h->Renderer();
+        r.Clear({0.9f, 0.8f, 0.1f, 1});
+        r.FillRect({0, 0, 540, 960}, {0.1f, 0.3f, 0.9f, 1});
+        r.FillRect({300, 700, 500, 600}, {0.8f, 0.1f, 0.2f, 0.6f});
+        r.DrawText("GlimmerQuest", 200, {0, 1500, 1080, 300}, TextAlign::Center, {0, 0, 0, 1}, 0);
+        h->Present();
+        ASSERT_TRUE(r.SaveScreenshot(picture));
+    }
+    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::unique_ptr<Platform> p = CreateDesktopPlatform({kFont});
+    if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    if (!p) GTEST_SKIP() << "no off-screen window here";
+    RenderDevice& r = p->Renderer();
+    TextureInfo pic = r.LoadTexture(picture);
+    ASSERT_TRUE(pic);
+
+    struct Sprite {
+        Rect dest;
+        float degrees;
+        Color tint;
+        bool mirrorX;
+    };
+    std::vector<Sprite> sprites;
+    for (int i = 0; i < 60; ++i)
+        sprites.push_back({{float(i % 8) * 120.5f + 7.25f, float(i / 8) * 210.75f + 3.5f, 180.3f, 310.6f},
+                           float((i * 37) % 90) - 45.0f, {1, 1 - 0.01f * float(i), 1, i % 3 ? 1.0f : 0.7f}, i % 4 == 0});
+    std::string label = "Level 1 of 3";
+    float barAlpha = 0.9f;
+    auto draw = [&] {
+        r.Clear({0.1f, 0.1f, 0.2f, 1});
+        for (const Sprite& s : sprites) r.DrawTexture(pic, s.dest, s.degrees, s.tint, s.mirrorX);
+        r.FillRect({0, 0, 1080, 400}, {0.3f, 0.1f, 0.5f, barAlpha});
+        r.DrawText(label, 64, {0, 1700, 1080, 120}, TextAlign::Center, {1, 1, 1, 1}, 0);
+    };
+    auto shot = [&](const std::string& name) {
+        p->Present();
+        std::string file = scratch.File(name + ".png");
+        EXPECT_TRUE(r.SaveScreenshot(file));
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(ReadPng(file, w, h, px));
+        return px;
+    };
+    struct Change {
+        const char* what;
+        std::function<void()> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}},
+        {"one moved by a fraction of a pixel", [&] { sprites[9].dest.x += 3.37f; }},
+        {"one turned", [&] { sprites[20].degrees += 7.5f; }},
+        {"one fading", [&] { sprites[33].tint.a = 0.35f; }},
+        {"one gone", [&] { sprites.erase(sprites.begin() + 41); }},
+        {"one added on top", [&] { sprites.push_back({{400.5f, 900.25f, 90, 140}, 12, {1, 1, 1, 1}, true}); }},
+        {"two overlapping ones swapped", [&] { std::swap(sprites[12], sprites[13]); }},
+        {"one mirrored", [&] { sprites[50].mirrorX = !sprites[50].mirrorX; }},
+        {"a text changed", [&] { label = "Level 2 of 3"; }},
+        {"a fill under a moved sprite", [&] {
+             barAlpha = 0.7f;
+             sprites[2].dest.y -= 40;
+         }},
+    };
+    draw();
+    shot("first");
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.apply();
+        draw();
+        std::vector<std::uint32_t> repaired = shot("repaired");
+        r.InvalidateFrame();
+        draw();
+        std::vector<std::uint32_t> whole = shot("whole");
+        ASSERT_EQ(repaired.size(), whole.size());
+        std::size_t differ = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) differ += repaired[i] != whole[i];
+        EXPECT_EQ(differ, 0u) << "pixels that differ";
+    }
 }
 
 TEST(HeadlessPlatform, MissingFontLogsOneErrorAndDrawsNoText) {

@@ -10,6 +10,7 @@
 //   decode       <file>  <ms>   (decoded beside the main thread; ms includes making its texture)
 //   decode-main  <file>  <ms>   (the main thread waited for it)
 //   release      <file>         (its pixels given up to keep within the picture budget)
+//   redraw       whole | <k> regions, <p> pixels   (what the frame drew again; none: it changed nothing)
 #include <cstdint>
 #include <cstdio>
 #include <string>

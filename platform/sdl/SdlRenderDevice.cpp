@@ -82,6 +82,40 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 std::size_t Area(const SDL_Rect& r) { return std::size_t(r.w) * std::size_t(r.h); }
+bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+// Opaque calls that hide what lies below them are looked for among the large ones only.
+constexpr std::size_t kMinCoverPixels = std::size_t(kScreenWidth) * kScreenHeight / 32;
+constexpr std::size_t kMaxCovers = 8;
+
+// The longest run of rows of `s` in which every pixel is opaque: [first, second), or [0, 0).
+// Each row is read until its first pixel that is not opaque, so a picture with see-through
+// edges costs a read per row.
+std::pair<int, int> OpaqueRows(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->Amask == 0) {
+        if (f->palette || SDL_HasColorKey(s)) return {0, 0};  // see-through colours may be among them
+        return {0, s->h};
+    }
+    if (f->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) return {0, 0};
+    int bestTop = 0, bestBottom = 0, runTop = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+        bool opaque = true;
+        for (int x = 0; x < s->w && opaque; ++x) opaque = (row[x] & f->Amask) == f->Amask;
+        if (!opaque) {
+            runTop = -1;
+            continue;
+        }
+        if (runTop < 0) runTop = y;
+        if (y + 1 - runTop > bestBottom - bestTop) bestTop = runTop, bestBottom = y + 1;
+    }
+    SDL_UnlockSurface(s);
+    return {bestTop, bestBottom};
+}
 
 }  // namespace
 
@@ -200,6 +234,8 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
         return;
     }
     auto t0 = std::chrono::steady_clock::now();
+    std::pair<int, int> opaque = OpaqueRows(surface);
+    int rows = surface->h;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     bool sizeAsSaid = surface->w == p.tex.width && surface->h == p.tex.height;
     SDL_FreeSurface(surface);
@@ -213,6 +249,9 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     p.tex.texture = texture;
     ++p.tex.generation;
+    p.tex.opaqueTop = opaque.first;
+    p.tex.opaqueBottom = opaque.second;
+    p.tex.rows = rows;
     if (FrameLog::On()) {
         double uploadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         FrameLog::Event(waited ? "decode-main" : "decode", p.file, decodeMs + uploadMs);
@@ -473,6 +512,11 @@ void SdlRenderDevice::Issue(const DrawCall& c) {
     case DrawCall::Kind::Picture: {
         SDL_Texture* t = Ready(c.id);
         if (!t) return;
+        // An opaque picture drawn opaque gives the same pixels without blending, which a GPU
+        // renderer does with less work (the software renderer's blits are left as they are).
+        const Texture& info = textures_[c.id].tex;
+        bool solid = clipExact_ && c.a == 255 && info.rows > 0 && info.opaqueTop == 0 && info.opaqueBottom == info.rows;
+        SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(t, c.a);
         if (c.angle == 0 && c.flip == SDL_FLIP_NONE)
@@ -607,10 +651,24 @@ void SdlRenderDevice::FinishFrame() {
     std::vector<SDL_Rect> regions;
     if (!whole) regions = ChangedRegions(shown_, pending_, whole);
     if (!whole && !regions.empty() && !clipExact_) whole = true;
+    // What later opaque pictures cover is not drawn; on a GPU renderer the rows that screen-wide
+    // ones cover (the item bar) are also clipped off what is drawn before them.
+    FindHidden(pending_, hidden_, openRows_);
+    const std::pair<int, int> allRows{0, kScreenHeight};
     if (whole) {
         SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
         SDL_RenderClear(renderer_);
-        for (const DrawCall& c : pending_) Issue(c);
+        std::pair<int, int> clipped = allRows;
+        for (std::size_t k = 0; k < pending_.size(); ++k) {
+            if (hidden_[k]) continue;
+            if (clipExact_ && openRows_[k] != clipped) {
+                clipped = openRows_[k];
+                SDL_Rect open{0, clipped.first, kScreenWidth, clipped.second - clipped.first};
+                SDL_RenderSetClipRect(renderer_, clipped == allRows ? nullptr : &open);
+            }
+            Issue(pending_[k]);
+        }
+        if (clipped != allRows) SDL_RenderSetClipRect(renderer_, nullptr);
         repaintedPixels_ = std::size_t(kScreenWidth) * std::size_t(kScreenHeight);
     } else {
         for (const SDL_Rect& r : regions) {
@@ -618,16 +676,90 @@ void SdlRenderDevice::FinishFrame() {
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
             SDL_RenderFillRect(renderer_, &r);
-            for (const DrawCall& c : pending_)
-                if (Overlap(c.bounds, r)) Issue(c);
+            SDL_Rect clip = r;
+            for (std::size_t k = 0; k < pending_.size(); ++k) {
+                const DrawCall& c = pending_[k];
+                if (hidden_[k] || !Overlap(c.bounds, r)) continue;
+                SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
+                SDL_Rect want;
+                if (!SDL_IntersectRect(&r, &open, &want)) continue;
+                if (!SDL_RectEquals(&want, &clip)) {
+                    clip = want;
+                    SDL_RenderSetClipRect(renderer_, &clip);
+                }
+                Issue(c);
+            }
             repaintedPixels_ += Area(r);
         }
         if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
     }
+    if (FrameLog::On() && repaintedPixels_ > 0)
+        FrameLog::Event("redraw", whole ? std::string("whole")
+                                        : std::to_string(regions.size()) + " regions, " +
+                                              std::to_string(repaintedPixels_) + " pixels");
     shown_.swap(pending_);
     pending_.clear();
     shownClear_ = pendingClear_;
     shownKnown_ = true;
+}
+
+SDL_Rect SdlRenderDevice::OpaquePixels(const DrawCall& c) const {
+    if (c.kind != DrawCall::Kind::Picture || c.a != 255 || c.angle != 0) return {0, 0, 0, 0};
+    auto it = textures_.find(c.id);
+    if (it == textures_.end()) return {0, 0, 0, 0};
+    const Texture& t = it->second.tex;
+    if (!t.texture || t.generation != c.generation || t.rows <= 0 || t.opaqueBottom <= t.opaqueTop) return {0, 0, 0, 0};
+    int top = t.opaqueTop, bottom = t.opaqueBottom;
+    if (c.flip & SDL_FLIP_VERTICAL) top = t.rows - t.opaqueBottom, bottom = t.rows - t.opaqueTop;
+    // A pixel is painted when its centre lies inside the rectangle, with the two rows of the
+    // picture nearest its centre filtered together (past the picture's edge, the edge row):
+    // both must be opaque. Every column of those rows is.
+    double scale = double(c.dest.h) / double(t.rows);
+    double x0 = c.dest.x, x1 = double(c.dest.x) + c.dest.w;
+    double y0 = top == 0 ? c.dest.y : c.dest.y + (top + 0.5) * scale;
+    double y1 = bottom == t.rows ? double(c.dest.y) + c.dest.h : c.dest.y + (bottom - 0.5) * scale;
+    // Whole pixels with their centres inside, and one fewer wherever an edge is on the screen.
+    auto first = [](double v, int limit) { return v <= 0 ? 0 : std::min(limit, int(std::ceil(v - 0.5 + 1e-3)) + 1); };
+    auto last = [](double v, int limit) { return v >= limit ? limit : std::max(0, int(std::ceil(v - 0.5 - 1e-3)) - 1); };
+    SDL_Rect r{first(x0, kScreenWidth), first(y0, kScreenHeight), 0, 0};
+    r.w = last(x1, kScreenWidth) - r.x;
+    r.h = last(y1, kScreenHeight) - r.y;
+    if (r.w <= 0 || r.h <= 0 || Area(r) < kMinCoverPixels) return {0, 0, 0, 0};
+    return r;
+}
+
+void SdlRenderDevice::FindHidden(const std::vector<DrawCall>& calls, std::vector<std::uint8_t>& hidden,
+                                 std::vector<std::pair<int, int>>& rows) const {
+    hidden.assign(calls.size(), 0);
+    rows.assign(calls.size(), {0, kScreenHeight});
+    // Walking back from the last call: the rows no screen-wide opaque band covers yet, and
+    // other large opaque rectangles.
+    int openTop = 0, openBottom = kScreenHeight;
+    SDL_Rect covers[kMaxCovers];
+    std::size_t coverCount = 0;
+    for (std::size_t k = calls.size(); k-- > 0;) {
+        const SDL_Rect& b = calls[k].bounds;
+        bool h = openTop >= openBottom || b.y >= openBottom || b.y + b.h <= openTop;
+        for (std::size_t i = 0; i < coverCount && !h; ++i) h = Inside(b, covers[i]);
+        hidden[k] = h;
+        rows[k] = {openTop, openBottom};
+        if (h) continue;
+        SDL_Rect o = OpaquePixels(calls[k]);
+        if (o.w <= 0) continue;
+        if (o.x == 0 && o.w == kScreenWidth && o.y <= openTop && o.y + o.h > openTop) {
+            openTop = o.y + o.h;
+        } else if (o.x == 0 && o.w == kScreenWidth && o.y + o.h >= openBottom && o.y < openBottom) {
+            openBottom = o.y;
+        } else if (coverCount < kMaxCovers) {
+            covers[coverCount++] = o;
+        } else {
+            // Full: the new one replaces the smallest when it is larger.
+            std::size_t small = 0;
+            for (std::size_t i = 1; i < coverCount; ++i)
+                if (Area(covers[i]) < Area(covers[small])) small = i;
+            if (Area(o) > Area(covers[small])) covers[small] = o;
+        }
+    }
 }
 
 void SdlRenderDevice::InvalidateFrame() {

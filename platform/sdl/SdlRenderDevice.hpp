@@ -83,6 +83,9 @@ private:
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;
         std::uint32_t generation = 0;  // counts the textures made for the same picture
+        // The longest run of rows [opaqueTop, opaqueBottom) in which every pixel is opaque, out
+        // of the picture's `rows` (which is its height unless its file lied about it).
+        int opaqueTop = 0, opaqueBottom = 0, rows = 0;
     };
     // A picture from a file: its texture once made, or its decode under way, or neither
     // (released, or its file did not decode).
@@ -142,6 +145,12 @@ private:
     };
     void Record(DrawCall&& call);
     void Issue(const DrawCall& call);
+    // The target pixels a call paints opaque whatever lies below (empty for most calls).
+    SDL_Rect OpaquePixels(const DrawCall& call) const;
+    // For each call of `calls`, whether later opaque calls cover all of it, and the rows
+    // [first, second) outside the screen-wide opaque bands drawn after it.
+    void FindHidden(const std::vector<DrawCall>& calls, std::vector<std::uint8_t>& hidden,
+                    std::vector<std::pair<int, int>>& rows) const;
     // Target rectangles where `shown` and `next` may give different pixels; `whole` when
     // redrawing everything is the cheaper way.
     std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown, const std::vector<DrawCall>& next,
@@ -161,6 +170,8 @@ private:
     // on a GPU renderer; SDL's software renderer rescales clipped pictures differently.
     bool clipExact_ = false;
     std::size_t repaintedPixels_ = 0;
+    std::vector<std::uint8_t> hidden_;            // FinishFrame's scratch
+    std::vector<std::pair<int, int>> openRows_;  // FinishFrame's scratch
 };
 
 }  // namespace gq

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +62,70 @@ void WriteWav(const std::string& file, int samples = 800) {
 }
 
 void WriteText(const std::string& file, const std::string& text) { std::ofstream(file) << text; }
+
+// A QOI picture (RGBA) with the pixels `at(x, y)` gives, y down from the top row.
+void WriteQoi(const std::string& file, int w, int h, const std::function<std::array<std::uint8_t, 4>(int, int)>& at) {
+    std::ofstream out(file, std::ios::binary);
+    auto be32 = [&](std::uint32_t v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        out.write(b, 4);
+    };
+    out.write("qoif", 4), be32(std::uint32_t(w)), be32(std::uint32_t(h)), out.put(4), out.put(0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            std::array<std::uint8_t, 4> c = at(x, y);
+            out.put(char(0xFF));  // one whole RGBA pixel
+            out.write(reinterpret_cast<const char*>(c.data()), 4);
+        }
+    const char end[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+    out.write(end, 8);
+}
+
+// Pictures that cover what lies below them: a screen-wide bar, see-through in its top rows
+// (as the item bar is), and a block opaque all over.
+struct Covers {
+    TextureInfo bar, block;
+};
+Covers MakeCovers(RenderDevice& r, const std::string& folder) {
+    WriteQoi(folder + "/bar.qoi", 1080, 600, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        if (y < 40) return {255, 255, 255, std::uint8_t(x % 200 < 100 ? 0 : 120)};
+        return {std::uint8_t(60 + y / 4), 20, std::uint8_t(x / 5), 255};
+    });
+    WriteQoi(folder + "/block.qoi", 300, 400, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {std::uint8_t(x), std::uint8_t(y / 2), 200, 255};
+    });
+    return {r.LoadTexture(folder + "/bar.qoi"), r.LoadTexture(folder + "/block.qoi")};
+}
+
+// Pictures under, across and over the covers of `c` (drawn at `coverAlpha`); `between` runs
+// after the calls that lie below the covers (a reference draws them out there, so that nothing
+// can be left out).
+void DrawOverAndUnderCovers(RenderDevice& r, const Covers& c, TextureInfo sprite, const std::function<void()>& between,
+                            float coverAlpha = 1) {
+    r.Clear({0.2f, 0.4f, 0.1f, 1});
+    for (int i = 0; i < 40; ++i)
+        r.DrawTexture(sprite, {float(i % 6) * 180.25f - 20, float(i / 6) * 290.5f - 30, 240, 330},
+                      float((i * 23) % 60) - 30, {1, 1, 1, i % 4 ? 1.0f : 0.6f}, i % 5 == 0);
+    between();
+    r.DrawTexture(c.bar, {0, 0, 1080, 600}, 0, {1, 1, 1, coverAlpha});                       // the bottom
+    r.DrawTexture(c.bar, {0, 1920 - 450, 1080, 450}, 0, {1, 1, 1, coverAlpha}, false, true);  // the top, upside down
+    r.DrawTexture(c.block, {390.5f, 800.25f, 300, 400}, 0, {0.9f, 1, 1, coverAlpha});
+    r.DrawTexture(sprite, {300, 500, 200, 200}, 15, {1, 1, 1, 1});  // on a cover
+    r.DrawText("0/5", 48, {0, 100, 1080, 80}, TextAlign::Center, {1, 1, 1, 1}, 0);
+}
+
+// Pixels (rows from the top) that differ between two screenshots: all of them, or only those
+// under the wholly see-through part of the bottom bar's top rows.
+std::size_t Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, bool seeThroughOnly = false) {
+    if (a.size() != b.size()) return std::max(a.size(), b.size());
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        int x = int(i % kScreenWidth), y = int(i / kScreenWidth);
+        if (seeThroughOnly && !(y >= 1320 + 1 && y < 1320 + 39 && x % 200 >= 1 && x % 200 < 99)) continue;
+        n += a[i] != b[i];
+    }
+    return n;
+}
 
 class HeadlessDraw : public ::testing::Test {
 protected:
@@ -363,6 +428,26 @@ TEST_F(HeadlessDraw, DrawingWithoutAClearLandsOnTheFrameShown) {
     ExpectNear(At(50, 50), {255, 0, 0}, "cleared again");
 }
 
+TEST_F(HeadlessDraw, WhatOpaquePicturesCoverIsLeftOutUnseen) {
+    TextureInfo sprite = Halves();
+    ASSERT_TRUE(sprite);
+    Covers covers = MakeCovers(R(), scratch_.File(""));
+    ASSERT_TRUE(covers.bar && covers.block);
+    DrawOverAndUnderCovers(R(), covers, sprite, [] {});
+    Shoot();
+    const std::vector<std::uint32_t> oneGo = px_;
+    // The same calls with what lies below the covers drawn out first: none of it is left out.
+    R().InvalidateFrame();
+    DrawOverAndUnderCovers(R(), covers, sprite, [&] { R().SaveScreenshot(scratch_.File("below.png")); });
+    Shoot();
+    EXPECT_EQ(Differ(px_, oneGo), 0u);
+    ExpectNear(At(150, 300), {60 + (600 - 1 - 300) / 4, 20, 30}, "the bar's opaque rows");
+    // Where the bar is see-through, what lies below shows as if there were no bar.
+    DrawOverAndUnderCovers(R(), covers, sprite, [] {}, 0);
+    Shoot();
+    EXPECT_EQ(Differ(px_, oneGo, true), 0u);
+}
+
 // A real window's renderer (OpenGL through SDL's off-screen driver, no display needed) draws
 // again only where a frame differs from the one shown: every pixel must come out as it would
 // have had the frame been drawn whole.
@@ -447,12 +532,20 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
         std::vector<std::uint32_t> repaired = shot("repaired");
         r.InvalidateFrame();
         draw();
-        std::vector<std::uint32_t> whole = shot("whole");
-        ASSERT_EQ(repaired.size(), whole.size());
-        std::size_t differ = 0;
-        for (std::size_t i = 0; i < whole.size(); ++i) differ += repaired[i] != whole[i];
-        EXPECT_EQ(differ, 0u) << "pixels that differ";
+        EXPECT_EQ(Differ(repaired, shot("whole")), 0u) << "pixels that differ";
     }
+
+    // What opaque pictures cover is left out, and what the screen-wide ones cover is clipped off
+    // the pictures drawn before them: the same pixels as drawing all of it.
+    Covers covers = MakeCovers(r, scratch.File(""));
+    ASSERT_TRUE(covers.bar && covers.block);
+    DrawOverAndUnderCovers(r, covers, pic, [] {});
+    std::vector<std::uint32_t> oneGo = shot("covered");
+    r.InvalidateFrame();
+    DrawOverAndUnderCovers(r, covers, pic, [&] { r.SaveScreenshot(scratch.File("below.png")); });
+    EXPECT_EQ(Differ(shot("reference"), oneGo), 0u) << "pixels that differ from drawing everything";
+    DrawOverAndUnderCovers(r, covers, pic, [] {}, 0);
+    EXPECT_EQ(Differ(shot("bare"), oneGo, true), 0u) << "pixels that differ where the bar is see-through";
 }
 
 TEST(HeadlessPlatform, MissingFontLogsOneErrorAndDrawsNoText) {

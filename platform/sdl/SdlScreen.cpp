@@ -32,6 +32,9 @@ Vec2 WindowToScreen(SDL_Window* window, float windowX, float windowY) {
 }
 
 SDL_Renderer* CreateScreenRenderer(SDL_Window* window, bool accelerated) {
+    // Drawing calls go to the driver in batches (SDL's default for a renderer it picks, kept
+    // when SDL_RENDER_DRIVER names one): the game never calls the graphics API itself.
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     const Uint32 flags = SDL_RENDERER_PRESENTVSYNC | SDL_RENDERER_TARGETTEXTURE;
     return SDL_CreateRenderer(window, -1, (accelerated ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE) | flags);
 }

@@ -42,17 +42,18 @@ constexpr double kMaxRegionShare = 0.6;  // of the screen's pixels
 // further on, it counts as new (a call that moved far in the order).
 constexpr std::ptrdiff_t kMaxSkip = 64;
 
-void HashIn(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
-std::size_t Bits(float v) {
+void HashIn(std::uint64_t& h, std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
+std::uint64_t Bits(float v) {
     std::uint32_t u = 0;
     std::memcpy(&u, &v, sizeof u);
     return u;
 }
-std::size_t Bits(double v) {
+std::uint64_t Bits(double v) {
     std::uint64_t u = 0;
     std::memcpy(&u, &v, sizeof u);
-    return std::size_t(u);
+    return u;
 }
+std::uint64_t Bits(int v) { return std::uint32_t(v); }
 
 // The whole pixels a rectangle may touch, turned `angle` degrees about its centre, with two
 // pixels to spare (rounding, and the software renderer's turned copies), cut to the screen
@@ -143,7 +144,7 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
     bool known = renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0;
     if (known && (info.flags & SDL_RENDERER_SOFTWARE) && info.num_texture_formats > 0)
         decoder_->SetFormat(info.texture_formats[0]);
-    clipExact_ = known && !(info.flags & SDL_RENDERER_SOFTWARE) && std::strcmp(info.name, "software") != 0;
+    gpu_ = known && !(info.flags & SDL_RENDERER_SOFTWARE) && std::strcmp(info.name, "software") != 0;
     ttfInit_ = TTF_Init() == 0;
     if (!ttfInit_) {
         Log::Error("font: cannot start the font library: " + std::string(SDL_GetError()));
@@ -489,17 +490,18 @@ bool SdlRenderDevice::DrawCall::operator==(const DrawCall& o) const {
 void SdlRenderDevice::Record(DrawCall&& c) {
     // Nothing of it lands on the screen, or it adds nothing to what is there.
     if (c.bounds.w <= 0 || c.bounds.h <= 0 || c.a == 0) return;
-    std::size_t h = std::size_t(c.kind);
-    HashIn(h, c.r | (c.g << 8) | (c.b << 16) | (std::size_t(c.a) << 24));
+    std::uint64_t h = std::uint64_t(c.kind);
+    HashIn(h, c.r | (c.g << 8) | (c.b << 16) | (std::uint64_t(c.a) << 24));
     if (c.kind == DrawCall::Kind::Text) {
         HashIn(h, std::hash<std::string>()(c.text));
-        HashIn(h, std::size_t(c.textDest.x) ^ (std::size_t(c.textDest.y) << 20) ^ (std::size_t(c.textSize) << 40));
-        HashIn(h, std::size_t(c.textWrap) ^ (std::size_t(c.textAlign) << 32));
+        HashIn(h, Bits(c.textDest.x) | (Bits(c.textDest.y) << 32));
+        HashIn(h, Bits(c.textSize) | (Bits(c.textWrap) << 32));
+        HashIn(h, std::uint64_t(c.textAlign));
     } else {
-        HashIn(h, c.id | (std::size_t(c.generation) << 32));
+        HashIn(h, c.id | (std::uint64_t(c.generation) << 32));
         HashIn(h, Bits(c.dest.x) | (Bits(c.dest.y) << 32));
         HashIn(h, Bits(c.dest.w) | (Bits(c.dest.h) << 32));
-        HashIn(h, Bits(c.angle) ^ std::size_t(c.flip));
+        HashIn(h, Bits(c.angle) ^ std::uint64_t(c.flip));
     }
     c.hash = h;
     pending_.push_back(std::move(c));
@@ -515,7 +517,7 @@ void SdlRenderDevice::Issue(const DrawCall& c) {
         // An opaque picture drawn opaque gives the same pixels without blending, which a GPU
         // renderer does with less work (the software renderer's blits are left as they are).
         const Texture& info = textures_[c.id].tex;
-        bool solid = clipExact_ && c.a == 255 && info.rows > 0 && info.opaqueTop == 0 && info.opaqueBottom == info.rows;
+        bool solid = gpu_ && c.a == 255 && info.rows > 0 && info.opaqueTop == 0 && info.opaqueBottom == info.rows;
         SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(t, c.a);
@@ -546,7 +548,7 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
     // A pixel that no unmatched call touches is covered by the same calls in the same order in
     // both frames, so it keeps its value. Matches keep the order of both lists.
     whole = false;
-    std::vector<std::pair<std::size_t, std::ptrdiff_t>> byHash;
+    std::vector<std::pair<std::uint64_t, std::ptrdiff_t>> byHash;
     byHash.reserve(shown.size());
     for (std::size_t i = 0; i < shown.size(); ++i) byHash.push_back({shown[i].hash, std::ptrdiff_t(i)});
     std::sort(byHash.begin(), byHash.end());
@@ -650,7 +652,7 @@ void SdlRenderDevice::FinishFrame() {
                  pendingClear_.b != shownClear_.b;
     std::vector<SDL_Rect> regions;
     if (!whole) regions = ChangedRegions(shown_, pending_, whole);
-    if (!whole && !regions.empty() && !clipExact_) whole = true;
+    if (!whole && !regions.empty() && !gpu_) whole = true;
     // What later opaque pictures cover is not drawn; on a GPU renderer the rows that screen-wide
     // ones cover (the item bar) are also clipped off what is drawn before them.
     FindHidden(pending_, hidden_, openRows_);
@@ -661,7 +663,7 @@ void SdlRenderDevice::FinishFrame() {
         std::pair<int, int> clipped = allRows;
         for (std::size_t k = 0; k < pending_.size(); ++k) {
             if (hidden_[k]) continue;
-            if (clipExact_ && openRows_[k] != clipped) {
+            if (gpu_ && openRows_[k] != clipped) {
                 clipped = openRows_[k];
                 SDL_Rect open{0, clipped.first, kScreenWidth, clipped.second - clipped.first};
                 SDL_RenderSetClipRect(renderer_, clipped == allRows ? nullptr : &open);

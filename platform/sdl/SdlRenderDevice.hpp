@@ -103,6 +103,37 @@ private:
         Texture tex;
     };
 
+    // One drawing call of a frame. Two calls are the same when every field is.
+    struct DrawCall {
+        enum class Kind : std::uint8_t { Picture, Fill, Text };
+        Kind kind = Kind::Picture;
+        std::uint32_t id = 0;          // picture
+        std::uint32_t generation = 0;  // which texture of the picture (one read again is another)
+        SDL_FRect dest{};              // picture and fill, target pixels
+        SDL_Rect textDest{};           // text, whole target pixels
+        double angle = 0;              // clockwise on the target
+        int flip = SDL_FLIP_NONE;
+        Uint8 r = 255, g = 255, b = 255, a = 255;
+        std::string text;  // text: what and how it is rendered
+        int textSize = 0, textWrap = 0;
+        TextAlign textAlign = TextAlign::Left;
+        SDL_Rect bounds{};  // every target pixel the call may change
+        std::uint64_t hash = 0;
+        bool operator==(const DrawCall& o) const;
+    };
+    void Record(DrawCall&& call);
+    void Issue(const DrawCall& call);
+    // The target pixels a call paints opaque whatever lies below (empty for most calls).
+    SDL_Rect OpaquePixels(const DrawCall& call) const;
+    // For each call of `calls`, whether later opaque calls cover all of it, and the rows
+    // [first, second) outside the screen-wide opaque bands drawn after it.
+    void FindHidden(const std::vector<DrawCall>& calls, std::vector<std::uint8_t>& hidden,
+                    std::vector<std::pair<int, int>>& rows) const;
+    // Target rectangles where `shown` and `next` may give different pixels; `whole` when
+    // redrawing everything is the cheaper way.
+    std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown, const std::vector<DrawCall>& next,
+                                         bool& whole) const;
+
     TTF_Font* Font(int pixelSize);
     const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);
     void EvictTexts(std::size_t incomingBytes);
@@ -125,37 +156,6 @@ private:
     std::unordered_map<std::string, TextureInfo> texturesByFile_;
     std::unique_ptr<PictureDecoder> decoder_;
     std::uint32_t nextTextureId_ = 1;
-    // One drawing call of a frame. Two calls are the same when every field is.
-    struct DrawCall {
-        enum class Kind : std::uint8_t { Picture, Fill, Text };
-        Kind kind = Kind::Picture;
-        std::uint32_t id = 0;          // picture
-        std::uint32_t generation = 0;  // which texture of the picture (one read again is another)
-        SDL_FRect dest{};              // picture and fill, target pixels
-        SDL_Rect textDest{};           // text, whole target pixels
-        double angle = 0;              // clockwise on the target
-        int flip = SDL_FLIP_NONE;
-        Uint8 r = 255, g = 255, b = 255, a = 255;
-        std::string text;  // text: what and how it is rendered
-        int textSize = 0, textWrap = 0;
-        TextAlign textAlign = TextAlign::Left;
-        SDL_Rect bounds{};  // every target pixel the call may change
-        std::size_t hash = 0;
-        bool operator==(const DrawCall& o) const;
-    };
-    void Record(DrawCall&& call);
-    void Issue(const DrawCall& call);
-    // The target pixels a call paints opaque whatever lies below (empty for most calls).
-    SDL_Rect OpaquePixels(const DrawCall& call) const;
-    // For each call of `calls`, whether later opaque calls cover all of it, and the rows
-    // [first, second) outside the screen-wide opaque bands drawn after it.
-    void FindHidden(const std::vector<DrawCall>& calls, std::vector<std::uint8_t>& hidden,
-                    std::vector<std::pair<int, int>>& rows) const;
-    // Target rectangles where `shown` and `next` may give different pixels; `whole` when
-    // redrawing everything is the cheaper way.
-    std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown, const std::vector<DrawCall>& next,
-                                         bool& whole) const;
-
     std::list<CachedText> textLru_;  // most recently drawn first
     std::map<TextKey, std::list<CachedText>::iterator> textIndex_;
     std::size_t textBytes_ = 0;
@@ -166,9 +166,10 @@ private:
     std::vector<DrawCall> shown_;  // the calls the target shows, over shownClear_
     SDL_Color shownClear_{0, 0, 0, 255};
     bool shownKnown_ = false;  // false: what the target shows is not described by shown_
-    // Drawing only inside a clip rectangle gives the same pixels there as drawing everything
-    // on a GPU renderer; SDL's software renderer rescales clipped pictures differently.
-    bool clipExact_ = false;
+    // A GPU renderer: drawing inside a clip rectangle gives the same pixels there as drawing
+    // everything, and an opaque picture drawn without blending the same as with it. (SDL's
+    // software renderer rescales clipped pictures differently.)
+    bool gpu_ = false;
     std::size_t repaintedPixels_ = 0;
     std::vector<std::uint8_t> hidden_;            // FinishFrame's scratch
     std::vector<std::pair<int, int>> openRows_;  // FinishFrame's scratch

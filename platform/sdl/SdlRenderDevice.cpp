@@ -33,7 +33,7 @@ constexpr std::size_t kMaxFonts = 16;  // distinct pixel sizes kept open
 
 // A frame that never begins with a Clear keeps adding calls on top; past this many the target
 // is no longer described by them, and the next cleared frame is drawn whole.
-constexpr std::size_t kMaxKeptCalls = 1u << 16;
+constexpr std::size_t kMaxKeptCalls = 4096;
 // Redrawing by regions stops paying off when they are many or cover much of the screen.
 constexpr std::size_t kMaxChangedCalls = 64;
 constexpr std::size_t kMaxRegions = 12;

@@ -453,6 +453,9 @@ TEST_F(HeadlessDraw, WhatOpaquePicturesCoverIsLeftOutUnseen) {
 // have had the frame been drawn whole.
 TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
     if (!fs::exists(kFont)) GTEST_SKIP() << "needs the DejaVu font (fonts-dejavu-core)";
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
+#endif
     Scratch scratch;
     const std::string picture = scratch.File("picture.png");
     {

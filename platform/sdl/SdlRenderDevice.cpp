@@ -105,8 +105,14 @@ std::pair<int, int> OpaqueRows(SDL_Surface* s) {
     int bestTop = 0, bestBottom = 0, runTop = -1;
     for (int y = 0; y < s->h; ++y) {
         const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+        // Eight pixels at a time, and the rest one by one.
+        const Uint32 amask = f->Amask;
         bool opaque = true;
-        for (int x = 0; x < s->w && opaque; ++x) opaque = (row[x] & f->Amask) == f->Amask;
+        int x = 0;
+        for (; x + 8 <= s->w && opaque; x += 8)
+            opaque = (row[x] & row[x + 1] & row[x + 2] & row[x + 3] & row[x + 4] & row[x + 5] & row[x + 6] & row[x + 7] &
+                      amask) == amask;
+        for (; x < s->w && opaque; ++x) opaque = (row[x] & amask) == amask;
         if (!opaque) {
             runTop = -1;
             continue;

@@ -17,23 +17,27 @@ const Canvas* CanvasOf(const GameObject* o) {
         if (const Canvas* c = o->GetComponent<Canvas>()) return c;
     return nullptr;
 }
+
+// Screen pixels per canvas unit of a canvas (1 outside any, or for a scale that is not positive).
+float ScaleOf(const Canvas* canvas) {
+    float s = canvas ? canvas->scaleFactor : 1;
+    return s > 0 ? s : 1;
+}
 }  // namespace
 
 void Canvas::Load(FieldReader& f) { f.Get("scaleFactor", scaleFactor); }
 
-float RectTransform::CanvasScale() const {
-    const Canvas* canvas = CanvasOf(gameObject);
-    float s = canvas ? canvas->scaleFactor : 1;
-    return s > 0 ? s : 1;
-}
+float RectTransform::CanvasScale() const { return ScaleOf(CanvasOf(gameObject)); }
 
 bool RectTransform::BlocksPointer(Vec2 screen) const {
     // The cheap questions first: most rectangles neither draw nor take presses.
     const Image* img = gameObject->GetComponent<Image>();
     bool drawn = img && (img->sprite.texture || img->color.a > 0);
     if (!drawn && !gameObject->GetComponent<Button>()) return false;
-    if (!CanvasOf(gameObject) || gameObject->GetComponent<Canvas>()) return false;  // the canvas itself is no element
-    return ScreenRect().Contains(screen);
+    // The canvas itself is no element (the nearest canvas of an object is its own, if it has one).
+    const Canvas* canvas = CanvasOf(gameObject);
+    if (!canvas || canvas->gameObject == gameObject) return false;
+    return RectAtScale(ScaleOf(canvas)).Contains(screen);
 }
 
 namespace {
@@ -47,8 +51,9 @@ Rect Place(const RectTransform& rt, const Rect& parent, float s) {
 }
 }  // namespace
 
-Rect RectTransform::ScreenRect() const {
-    float s = CanvasScale();
+Rect RectTransform::ScreenRect() const { return RectAtScale(CanvasScale()); }
+
+Rect RectTransform::RectAtScale(float s) const {
     if (gameObject->GetComponent<Canvas>()) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
     // The rectangles from this one up to the one whose parent is the canvas (or no rectangle),
     // then placed from the top down, each in its parent's (all under the same canvas scale).

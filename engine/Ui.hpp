@@ -12,7 +12,7 @@
 
 namespace gq {
 
-class Canvas : public Component {
+class Canvas final : public Component {
 public:
     float scaleFactor = 1;  // screen pixels per canvas unit
     void Load(FieldReader& f) override;
@@ -20,7 +20,7 @@ public:
 
 // A rectangle with a layout size. The object's local position is the offset of its pivot
 // from its anchor point in the parent's rectangle.
-class RectTransform : public Component {
+class RectTransform final : public Component {
 public:
     Vec2 size;                 // layout size: canvas units under a Canvas, world units elsewhere
     Vec2 anchor{0.5f, 0.5f};   // where in the parent rectangle the position is measured from, 0..1
@@ -33,9 +33,12 @@ public:
     // an image that draws something, or a button.
     bool BlocksPointer(Vec2 screen) const;
     void Load(FieldReader& f) override;
+
+private:
+    Rect RectAtScale(float canvasScale) const;  // ScreenRect, the canvas scale known
 };
 
-class Image : public Component {
+class Image final : public Component {
 public:
     Sprite sprite;  // empty: a plain rectangle of `color` (transparent colour draws nothing)
     Color color;
@@ -43,7 +46,7 @@ public:
     void Load(FieldReader& f) override;
 };
 
-class Text : public Component {
+class Text final : public Component {
 public:
     std::string text;
     float fontSize = 40;  // canvas units
@@ -55,7 +58,7 @@ public:
 
 // Calls `method` on the `component` of `target` when a press that began over the button
 // is released over it. A button bound to nothing is a shield: it takes presses and does nothing.
-class Button : public Component {
+class Button final : public Component {
 public:
     ObjectRef target;
     std::string component;
@@ -66,7 +69,7 @@ public:
     void Load(FieldReader& f) override;
 };
 
-class AudioSource : public Component {
+class AudioSource final : public Component {
 public:
     std::string clipPath;  // resource path of the clip
     float volume = 1;

@@ -85,6 +85,13 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
     }
 }
 
+void GameObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    world_->Untag(this);
+    tag_ = std::move(tag);
+    world_->Tag(this);
+}
+
 GameObject* GameObject::FindChild(std::string_view path) const {
     const GameObject* cur = this;
     while (!path.empty() && cur) {

@@ -48,6 +48,23 @@ namespace {
 template <class List> void DropDestroyed(List& list) {
     list.erase(std::remove_if(list.begin(), list.end(), [](const GameObject* o) { return o->IsDestroyed(); }), list.end());
 }
+
+// Takes `gone` (destroyed objects of `list`, in the list's order) out of `list`, keeping its
+// order. Only the list's own entries are compared, so the objects themselves are not visited.
+void RemoveInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>& gone) {
+    if (gone.empty()) return;
+    auto out = std::find(list.begin(), list.end(), gone.front());
+    std::size_t j = 0;
+    for (auto it = out; it != list.end(); ++it) {
+        if (j < gone.size() && *it == gone[j]) {
+            ++j;
+            continue;
+        }
+        *out++ = *it;
+    }
+    list.erase(out, list.end());
+    if (j < gone.size()) DropDestroyed(list);  // not where they were expected: the long way
+}
 }  // namespace
 
 // The world's lists keep enumeration order: creation order, which is the order of serials.
@@ -60,6 +77,28 @@ void World::ListAdd(std::vector<GameObject*>& list, GameObject* o) {
                                [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
     if (it != list.end() && *it == o) return;
     list.insert(it, o);
+}
+
+void World::ListAdd(std::vector<GameObject*>& list, GameObject* o, ListBit bit) {
+    o->listed_ |= bit;
+    ListAdd(list, o);
+}
+
+void World::Tag(GameObject* o) {
+    if (o->tag_.empty()) return;
+    auto it = tagged_.find(o->tag_);
+    if (it == tagged_.end()) it = tagged_.emplace(o->tag_, std::vector<GameObject*>{}).first;
+    ListAdd(it->second, o);
+}
+
+void World::Untag(GameObject* o) {
+    if (o->tag_.empty()) return;
+    auto it = tagged_.find(o->tag_);
+    if (it == tagged_.end()) return;
+    std::vector<GameObject*>& list = it->second;
+    auto at = std::lower_bound(list.begin(), list.end(), o,
+                               [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    if (at != list.end() && *at == o) list.erase(at);
 }
 
 GameObject* ObjectRef::Get() const {
@@ -161,15 +200,15 @@ void World::Track(GameObject* o, Component* c) {
         o->updating_ = true;
     }
     if (c->steps_ & Component::kPointerOverStep) ++((c->steps_ & Component::kPointerOverOnPress) ? pointerOnPress_ : pointerEveryFrame_);
-    if (IsA<Camera>(*c)) ListAdd(cameras_, o);
-    if (IsA<BoxHitArea>(*c)) ListAdd(hitAreas_, o);
-    if (IsA<SpriteRenderer>(*c)) ListAdd(sprites_, o);
-    if (IsA<Button>(*c)) ListAdd(buttons_, o);
+    if (IsA<Camera>(*c)) ListAdd(cameras_, o, kCameras);
+    if (IsA<BoxHitArea>(*c)) ListAdd(hitAreas_, o, kHitAreas);
+    if (IsA<SpriteRenderer>(*c)) ListAdd(sprites_, o, kSprites);
+    if (IsA<Button>(*c)) ListAdd(buttons_, o, kButtons);
     // The interface elements a press may land on: a rectangle that draws an image or is a button.
     if ((IsA<RectTransform>(*c) || IsA<Image>(*c) || IsA<Button>(*c)) && o->GetComponent<RectTransform>() &&
         (o->GetComponent<Image>() || o->GetComponent<Button>()))
-        ListAdd(pressables_, o);
-    if (IsA<Canvas>(*c)) ListAdd(canvases_, o);
+        ListAdd(pressables_, o, kPressables);
+    if (IsA<Canvas>(*c)) ListAdd(canvases_, o, kCanvases);
 }
 
 void World::Untrack(GameObject* o) {
@@ -195,11 +234,13 @@ void World::Destroy(GameObject* obj) {
     if (!obj || obj->pendingDestroy_) return;
     obj->pendingDestroy_ = true;
     anyPendingDestroy_ = true;
+    doomed_.push_back(obj);
     for (GameObject* c : obj->children_) Destroy(c);
 }
 
 void World::Free(GameObject* obj) {
     Untrack(obj);
+    Untag(obj);
     // Sequences go first: their frames may point at the components.
     obj->sequences_.clear();
     obj->components_.clear();
@@ -217,6 +258,8 @@ void World::ClearAll() {
     }
     order_.clear();
     anyPendingDestroy_ = false;
+    doomed_.clear();
+    tagged_.clear();
     pressedButton_ = {};
     for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
         list->clear();
@@ -225,8 +268,17 @@ void World::ClearAll() {
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (GameObject* o : order_)
-        if (o->tag == tag && !o->pendingDestroy_ && o->ActiveInHierarchy()) out.push_back(o);
+    auto keep = [&](GameObject* o) {
+        if (!o->pendingDestroy_ && o->ActiveInHierarchy()) out.push_back(o);
+    };
+    if (tag.empty()) {
+        for (GameObject* o : order_)
+            if (o->tag_.empty()) keep(o);
+        return out;
+    }
+    auto it = tagged_.find(tag);
+    if (it != tagged_.end())
+        for (GameObject* o : it->second) keep(o);
     return out;
 }
 
@@ -256,7 +308,7 @@ Camera* World::MainCamera() const {
     for (GameObject* o : cameras_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         if (Camera* c = o->GetComponent<Camera>()) {
-            if (o->tag == "MainCamera") return c;
+            if (o->tag_ == "MainCamera") return c;
             if (!any) any = c;
         }
     }
@@ -306,7 +358,8 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
     auto str = [&](const char* k) { return def.contains(k) && def[k].is_string() ? def[k].get<std::string>() : std::string(); };
     GameObject* o = NewObject(str("name"), parent);
     created.push_back(o);
-    o->tag = str("tag");
+    o->tag_ = str("tag");
+    Tag(o);
     if (def.contains("active") && def["active"].is_boolean()) o->activeSelf_ = def["active"].get<bool>();
     if (def.contains("position")) o->localPosition = ReadVec3(def["position"], {}, o->name, "position");
     if (def.contains("rotation")) o->localEulerAngles = ReadVec3(def["rotation"], {}, o->name, "rotation");
@@ -563,24 +616,37 @@ void World::EndOfFrame() {
     if (anyPendingDestroy_) {
         anyPendingDestroy_ = false;
         // An object moved under a doomed parent after the parent was destroyed goes with it,
-        // so no survivor is left pointing at a freed parent.
-        for (std::size_t i = 0; i < order_.size(); ++i)
-            if (order_[i]->pendingDestroy_)
-                for (GameObject* c : order_[i]->children_)
-                    if (!c->pendingDestroy_) Destroy(c);
+        // so no survivor is left pointing at a freed parent. (Destroy adds to the list.)
+        for (std::size_t i = 0; i < doomed_.size(); ++i)
+            for (GameObject* c : doomed_[i]->children_)
+                if (!c->pendingDestroy_) Destroy(c);
+        // In enumeration order, as they are freed. Objects destroyed while these are freed
+        // (by a component's destructor) wait for the next frame's end, as before.
         std::vector<GameObject*> dead;
-        for (GameObject* o : order_)
-            if (o->pendingDestroy_) dead.push_back(o);
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [](GameObject* o) { return o->pendingDestroy_; }),
-                     order_.end());
+        dead.swap(doomed_);
+        std::sort(dead.begin(), dead.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+        RemoveInOrder(order_, dead);
         for (GameObject* o : dead) {
             if (o->parent_ && !o->parent_->pendingDestroy_) {
                 auto& sib = o->parent_->children_;
                 sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
             }
         }
-        for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
-            DropDestroyed(*list);
+        // Each list loses the dead objects it holds; the others are not walked.
+        auto dropFrom = [&](std::vector<GameObject*>& list, auto holds) {
+            gone_.clear();
+            for (GameObject* o : dead)
+                if (holds(o)) gone_.push_back(o);
+            RemoveInOrder(list, gone_);
+        };
+        dropFrom(updaters_, [](const GameObject* o) { return o->updating_; });
+        dropFrom(sequencers_, [](const GameObject* o) { return o->sequencing_; });
+        const std::pair<std::vector<GameObject*>*, ListBit> kinds[] = {
+            {&cameras_, kCameras}, {&buttons_, kButtons}, {&hitAreas_, kHitAreas},
+            {&sprites_, kSprites}, {&pressables_, kPressables}, {&canvases_, kCanvases}};
+        for (auto [list, bit] : kinds) dropFrom(*list, [bit = bit](const GameObject* o) { return (o->listed_ & bit) != 0; });
+        if (std::any_of(dead.begin(), dead.end(), [](const GameObject* o) { return o->startQueued_; }))
+            DropDestroyed(startQueue_);
         for (GameObject* o : dead) o->sequences_.clear();
         for (GameObject* o : dead) Free(o);
     }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -129,8 +130,15 @@ private:
     void TrackSequences(GameObject* o);
     void QueueStartIfDue(GameObject* o);
     void QueueStartsInTree(GameObject* o);
+    // The lists of objects with a component of a kind, each with its bit in GameObject::listed_.
+    enum ListBit : std::uint8_t { kCameras = 1, kHitAreas = 2, kSprites = 4, kButtons = 8, kPressables = 16, kCanvases = 32 };
     static void ListAdd(std::vector<GameObject*>& list, GameObject* o);
+    void ListAdd(std::vector<GameObject*>& list, GameObject* o, ListBit bit);
     static bool LaterSerial(const GameObject* a, const GameObject* b);
+    // The objects by tag: an object joins its tag's list when it gets the tag, leaves it when it
+    // loses the tag or goes.
+    void Tag(GameObject* o);
+    void Untag(GameObject* o);
 
     Resources* resources_;
     ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
@@ -138,6 +146,9 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> order_;
     bool anyPendingDestroy_ = false;
+    std::vector<GameObject*> doomed_;  // destroyed in this frame, to be freed at its end
+    // Objects with a tag, by tag, each list in enumeration order.
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
     std::vector<Template> templates_;
     std::vector<std::string> sceneFiles_;
     int activeScene_ = -1;
@@ -166,6 +177,7 @@ private:
     std::vector<GameObject*> sequencers_;
     std::vector<GameObject*> cameras_, hitAreas_, sprites_, buttons_, pressables_, canvases_;
     std::vector<GameObject*> scratch_;
+    std::vector<GameObject*> gone_;  // EndOfFrame's: the dead objects of one list
     int pointerEveryFrame_ = 0;  // live components that take the pointer notification every frame
     int pointerOnPress_ = 0;     // live components that act on it only in a press's frame
 };

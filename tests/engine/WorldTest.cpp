@@ -231,6 +231,45 @@ TEST_F(WorldTest, FindByTagSeesActiveObjectsInFileOrderOnEveryLoad) {
     Frames(3);
     Load(scene);
     EXPECT_EQ(names(), first);
+
+    // Objects made, tagged, retagged and destroyed at run time keep the order too.
+    GameObject* made = world.CreateObject("made");
+    made->SetTag("hidden_item");
+    world.FindByPath("h3")->SetTag("decor");
+    world.Destroy(world.FindByPath("group/h2"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"h1", "h0", "made"})) << "a destroyed one is gone at once";
+    world.EndOfFrame();
+    EXPECT_EQ(names(), (std::vector<std::string>{"h1", "h0", "made"}));
+    world.FindByPath("h3")->SetTag("hidden_item");
+    EXPECT_EQ(names(), (std::vector<std::string>{"h3", "h1", "h0", "made"}));
+    EXPECT_EQ(world.FindObjectsWithTag("decor"), std::vector<GameObject*>{});
+}
+
+// Destroying some objects takes them out of what the frame steps, rays and drawing look at,
+// and leaves the others in their order.
+TEST_F(WorldTest, DestroyedObjectsLeaveTheFramesListsAndTheRestKeepTheirOrder) {
+    Load(R"({"objects": [
+        {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+        {"name": "a", "position": [0, 0, 3], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "b", "position": [0, 0, 1], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "c", "position": [0, 0, 2], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "d", "position": [0, 0, 0], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]}]})");
+    Vec3 c = world.MainCamera()->WorldToScreenPoint({0, 0, 0});
+    Frames(1);
+    EXPECT_EQ(world.Raycast({c.x, c.y}, 100)->name, "d");
+    world.Destroy(world.FindByPath("d"));
+    world.Destroy(world.FindByPath("b"));
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.update", "c.update"}));
+    EXPECT_EQ(world.Raycast({c.x, c.y}, 100)->name, "c");
+    world.CreateObject("e")->AddComponent<Probe>();
+    world.Destroy(world.FindByPath("a"));
+    Frames(1);
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c.update", "e.update"}));
+    EXPECT_EQ(world.Objects().size(), 3u);
 }
 
 TEST_F(WorldTest, ReferencesResolveAfterTheWholeSceneAndTemplatesCreateLiveObjects) {

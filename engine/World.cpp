@@ -36,6 +36,8 @@ Vec3 ReadVec3(const nlohmann::json& j, Vec3 def, const std::string& object, cons
     return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : def.z};
 }
 
+const std::string kNoType;
+
 // The object list of a scene or an included file, without copying it.
 const nlohmann::json& ObjectList(const nlohmann::json& doc) {
     static const nlohmann::json kNone = nlohmann::json::array();
@@ -355,19 +357,29 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
                          std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth,
                          int level) {
     if (!def.is_object()) return nullptr;
-    auto str = [&](const char* k) { return def.contains(k) && def[k].is_string() ? def[k].get<std::string>() : std::string(); };
+    // Each member looked up once: objects are made from templates in the frames of play.
+    auto member = [&](const char* k) -> const nlohmann::json* {
+        auto it = def.find(k);
+        return it == def.end() ? nullptr : &*it;
+    };
+    auto str = [&](const char* k) {
+        const nlohmann::json* m = member(k);
+        return m && m->is_string() ? m->get<std::string>() : std::string();
+    };
     GameObject* o = NewObject(str("name"), parent);
     created.push_back(o);
     o->tag_ = str("tag");
     Tag(o);
-    if (def.contains("active") && def["active"].is_boolean()) o->activeSelf_ = def["active"].get<bool>();
-    if (def.contains("position")) o->localPosition = ReadVec3(def["position"], {}, o->name, "position");
-    if (def.contains("rotation")) o->localEulerAngles = ReadVec3(def["rotation"], {}, o->name, "rotation");
-    if (def.contains("scale")) o->localScale = ReadVec3(def["scale"], {1, 1, 1}, o->name, "scale");
-    if (def.contains("components") && def["components"].is_array()) {
-        for (const auto& cdef : def["components"]) {
-            std::string type = cdef.is_object() && cdef.contains("type") && cdef["type"].is_string()
-                                   ? cdef["type"].get<std::string>() : std::string();
+    if (const nlohmann::json* m = member("active"); m && m->is_boolean()) o->activeSelf_ = m->get<bool>();
+    if (const nlohmann::json* m = member("position")) o->localPosition = ReadVec3(*m, {}, o->name, "position");
+    if (const nlohmann::json* m = member("rotation")) o->localEulerAngles = ReadVec3(*m, {}, o->name, "rotation");
+    if (const nlohmann::json* m = member("scale")) o->localScale = ReadVec3(*m, {1, 1, 1}, o->name, "scale");
+    if (const nlohmann::json* list = member("components"); list && list->is_array()) {
+        for (const auto& cdef : *list) {
+            const nlohmann::json* typeMember = nullptr;
+            if (cdef.is_object())
+                if (auto t = cdef.find("type"); t != cdef.end() && t->is_string()) typeMember = &*t;
+            const std::string& type = typeMember ? typeMember->get_ref<const std::string&>() : kNoType;
             std::unique_ptr<Component> c = ComponentRegistry::Create(type);
             if (!c) {
                 Log::Error("object \"" + o->name + "\": unknown component type \"" + type + "\"");
@@ -383,9 +395,9 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
             Track(o, raw);
         }
     }
-    if (def.contains("children")) {
+    if (const nlohmann::json* children = member("children")) {
         if (level + 1 < kMaxObjectDepth) {
-            BuildList(def["children"], o, sceneDir, pending, created, depth, level + 1);
+            BuildList(*children, o, sceneDir, pending, created, depth, level + 1);
         } else {
             Log::Error("object \"" + o->name + "\": its children are nested more than " +
                        std::to_string(kMaxObjectDepth) + " objects deep; left out");

@@ -114,8 +114,9 @@ Vec3 GameObject::TransformPoint(Vec3 p) const {
     return parent_ ? parent_->TransformPoint(local) : local;
 }
 
-Vec3 GameObject::InverseTransformPoint(Vec3 w) const {
-    Vec3 p = parent_ ? parent_->InverseTransformPoint(w) : w;
+Vec3 GameObject::InverseTransformPoint(Vec3 w) const { return FromParentSpace(parent_ ? parent_->InverseTransformPoint(w) : w); }
+
+Vec3 GameObject::FromParentSpace(Vec3 p) const {
     float c, s;
     Turn(localEulerAngles.z, c, s, true);
     Vec2 xy = Rotate({p.x - localPosition.x, p.y - localPosition.y}, c, s);
@@ -124,6 +125,13 @@ Vec3 GameObject::InverseTransformPoint(Vec3 w) const {
 }
 
 Vec3 GameObject::Position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+
+float GameObject::WorldZ() const {
+    // TransformPoint's z, level by level up to the root: the same operations in the same order.
+    float z = localPosition.z;
+    for (const GameObject* a = parent_; a; a = a->parent_) z = a->localPosition.z + z * a->localScale.z;
+    return z;
+}
 
 void GameObject::SetPosition(Vec3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
 

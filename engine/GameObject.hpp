@@ -86,6 +86,10 @@ private:
     void ResumeDueSequences();
     void PruneSequences();
     void StopSequencesInHierarchy();
+    // InverseTransformPoint's own step: a point of the parent's space into this object's.
+    Vec3 FromParentSpace(Vec3 p) const;
+    // Position().z, without the turns.
+    float WorldZ() const;
     // Cosine and sine of the local z turn (and of the opposite turn), worked out again only
     // when the angle changes: transforms are asked for many times a frame.
     void Turn(float degrees, float& c, float& s, bool inverse) const;

@@ -25,6 +25,7 @@ public:
     Vec2 size;    // world units at scale 1; (0, 0): the sprite's size
     Vec2 offset;  // centre, local units
     bool Contains(Vec3 worldPoint) const;
+    bool ContainsLocal(Vec3 localPoint) const;  // a point of the object's own space
     Vec2 EffectiveSize() const;
     void Load(FieldReader& f) override;
 };

@@ -52,10 +52,12 @@ template <class List> void DropDestroyed(List& list) {
 }
 
 // Takes `gone` (destroyed objects of `list`, in the list's order) out of `list`, keeping its
-// order. Only the list's own entries are compared, so the objects themselves are not visited.
-void RemoveInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>& gone) {
+// order. Past the first of them (found by `earlier`, the list's order), only the list's own
+// entries are compared, so the objects themselves are not visited.
+template <class Earlier>
+void RemoveInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>& gone, Earlier earlier) {
     if (gone.empty()) return;
-    auto out = std::find(list.begin(), list.end(), gone.front());
+    auto out = std::lower_bound(list.begin(), list.end(), gone.front(), earlier);
     std::size_t j = 0;
     for (auto it = out; it != list.end(); ++it) {
         if (j < gone.size() && *it == gone[j]) {
@@ -636,8 +638,9 @@ void World::EndOfFrame() {
         // (by a component's destructor) wait for the next frame's end, as before.
         std::vector<GameObject*> dead;
         dead.swap(doomed_);
-        std::sort(dead.begin(), dead.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
-        RemoveInOrder(order_, dead);
+        auto earlier = [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; };
+        std::sort(dead.begin(), dead.end(), earlier);
+        RemoveInOrder(order_, dead, earlier);
         for (GameObject* o : dead) {
             if (o->parent_ && !o->parent_->pendingDestroy_) {
                 auto& sib = o->parent_->children_;
@@ -649,7 +652,7 @@ void World::EndOfFrame() {
             gone_.clear();
             for (GameObject* o : dead)
                 if (holds(o)) gone_.push_back(o);
-            RemoveInOrder(list, gone_);
+            RemoveInOrder(list, gone_, earlier);
         };
         dropFrom(updaters_, [](const GameObject* o) { return o->updating_; });
         dropFrom(sequencers_, [](const GameObject* o) { return o->sequencing_; });
@@ -685,14 +688,27 @@ GameObject* World::Raycast(Vec2 screen, float maxDistance) const {
     GameObject* best = nullptr;
     float bestDist = 0;
     int bestOrder = 0;
+    // Hit areas mostly share their parent (a group of the picture): whether the parent is
+    // active and where the ray's point lies in its space are worked out once for a run of
+    // its children. (Turns are about z alone, so that point's x and y do not depend on z.)
+    const GameObject* parent = nullptr;
+    bool parentKnown = false, parentActive = false;
+    Vec3 inParent;
     for (GameObject* o : hitAreas_) {
-        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        if (o->pendingDestroy_ || !o->activeSelf_) continue;
+        if (!parentKnown || o->parent_ != parent) {
+            parent = o->parent_;
+            parentKnown = true;
+            parentActive = !parent || parent->ActiveInHierarchy();
+            if (parentActive) inParent = parent ? parent->InverseTransformPoint({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+        }
+        if (!parentActive) continue;
         BoxHitArea* hit = o->GetComponent<BoxHitArea>();
         if (!hit) continue;
-        Vec3 pos = o->Position();
-        float dist = pos.z - camPos.z;
+        float z = o->WorldZ();
+        float dist = z - camPos.z;
         if (dist < 0 || dist > maxDistance) continue;
-        if (!hit->Contains({p.x, p.y, pos.z})) continue;
+        if (!hit->ContainsLocal(o->FromParentSpace({inParent.x, inParent.y, 0}))) continue;
         SpriteRenderer* sr = o->GetComponent<SpriteRenderer>();
         int order = sr ? sr->order : 0;
         // Nearest first; at the same distance the one drawn on top.

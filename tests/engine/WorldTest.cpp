@@ -433,6 +433,42 @@ TEST_F(WorldTest, ButtonsFireOnReleaseOverThePressedButton) {
     EXPECT_EQ(click({900, 900}, {540, 200}), 0) << "pressed elsewhere";
 }
 
+// Areas under a turned, scaled group, one added to it later (after an area of another parent),
+// and one under a switched-off group.
+TEST_F(WorldTest, RaysFindAreasInsideTurnedScaledAndSwitchedOffGroups) {
+    Load(R"({"objects": [
+        {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 10}]},
+        {"name": "group", "position": [4, 0, 2], "rotation": [0, 0, 90], "scale": [2, 2, 1], "children": [
+            {"name": "g1", "components": [{"type": "BoxHitArea", "size": [1, 0.5]}]},
+            {"name": "g2", "position": [1, 0, -1], "components": [{"type": "BoxHitArea", "size": [1, 1]}]}]},
+        {"name": "loose", "position": [-4, 0, 0], "components": [{"type": "BoxHitArea", "size": [1, 1]}]},
+        {"name": "hidden", "active": false, "children": [
+            {"name": "h", "position": [-4, 3, 0], "components": [{"type": "BoxHitArea", "size": [1, 1]}]}]}]})");
+    GameObject* late = world.CreateObject("late", world.FindByPath("group"));
+    late->localPosition = {-1, 0, 0};
+    late->AddComponent<BoxHitArea>()->size = {1, 1};
+    Camera* cam = world.MainCamera();
+    ASSERT_NE(cam, nullptr);
+    auto hitAt = [&](float x, float y) {
+        Vec3 s = cam->WorldToScreenPoint({x, y, 0});
+        GameObject* o = world.Raycast({s.x, s.y}, 100);
+        return o ? o->name : std::string("nothing");
+    };
+    // g1 is 2 wide and 1 high in the group's space, turned upright: x 3.5..4.5, y -1..1.
+    EXPECT_EQ(hitAt(4, 0), "g1");
+    EXPECT_EQ(hitAt(4.2f, 0.9f), "g1");
+    EXPECT_EQ(hitAt(4.9f, 0), "nothing");
+    EXPECT_EQ(hitAt(4, 2), "g2");
+    EXPECT_EQ(hitAt(4, -2), "late");
+    EXPECT_EQ(hitAt(-4, 0), "loose");
+    EXPECT_EQ(hitAt(-4, 3), "nothing");
+    // g2 lies nearer the camera (z 1) than the group (z 2): within a reach of 11.5 only it counts.
+    Vec3 s = cam->WorldToScreenPoint({4, 2, 0});
+    EXPECT_EQ(world.Raycast({s.x, s.y}, 11.5f)->name, "g2");
+    s = cam->WorldToScreenPoint({4, 0, 0});
+    EXPECT_EQ(world.Raycast({s.x, s.y}, 11.5f), nullptr);
+}
+
 TEST_F(WorldTest, RaysHitTheNearestActiveAreaWithinTheirReach) {
     Load(R"({"objects": [
         {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 10}]},

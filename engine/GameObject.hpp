@@ -19,7 +19,10 @@ class World;
 
 class GameObject {
 public:
-    std::string name;
+    // Made by the World only (CreateObject, Instantiate, scene loads).
+    explicit GameObject(std::string objectName) : name(std::move(objectName)) {}
+
+    const std::string name;  // given when it is made; the world finds objects by it
     // Set by the scene file; the world keeps its objects by tag, so a change goes through SetTag.
     const std::string& Tag() const { return tag_; }
     void SetTag(std::string tag);

@@ -138,12 +138,13 @@ GameObject* World::NewObject(std::string name, GameObject* parent) {
     Slot& s = slots_[index];
     s.generation += 1;
     if (s.generation == 0) s.generation = 1;  // wrapped: 0 is reserved for "empty"
-    s.obj = std::make_unique<GameObject>();
+    s.obj = std::make_unique<GameObject>(std::move(name));
     GameObject* o = s.obj.get();
     o->world_ = this;
     o->ref_ = {index, s.generation};
     o->serial_ = nextSerial_++;
-    o->name = std::move(name);
+    if (!named_.empty())
+        if (auto it = named_.find(o->name); it != named_.end()) it->second.push_back(o);  // the latest in order
     if (parent) {
         o->parent_ = parent;
         parent->children_.push_back(o);
@@ -245,6 +246,11 @@ void World::Destroy(GameObject* obj) {
 void World::Free(GameObject* obj) {
     Untrack(obj);
     Untag(obj);
+    if (!named_.empty())
+        if (auto it = named_.find(obj->name); it != named_.end()) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), obj), list.end());
+        }
     // Sequences go first: their frames may point at the components.
     obj->sequences_.clear();
     obj->components_.clear();
@@ -264,6 +270,7 @@ void World::ClearAll() {
     anyPendingDestroy_ = false;
     doomed_.clear();
     tagged_.clear();
+    named_.clear();
     pressedButton_ = {};
     for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
         list->clear();
@@ -302,8 +309,17 @@ GameObject* World::Find(std::string_view nameOrPath) const {
         GameObject* o = FindByPath(nameOrPath);
         return o && o->ActiveInHierarchy() ? o : nullptr;
     }
-    for (GameObject* o : order_)
-        if (o->name == nameOrPath && !o->pendingDestroy_ && o->ActiveInHierarchy()) return o;
+    // The objects of a name asked for before are kept (names never change), so a name looked up
+    // every find walks the scene once.
+    auto it = named_.find(nameOrPath);
+    if (it == named_.end()) {
+        std::vector<GameObject*> all;
+        for (GameObject* o : order_)
+            if (o->name == nameOrPath) all.push_back(o);
+        it = named_.emplace(std::string(nameOrPath), std::move(all)).first;
+    }
+    for (GameObject* o : it->second)
+        if (!o->pendingDestroy_ && o->ActiveInHierarchy()) return o;
     return nullptr;
 }
 

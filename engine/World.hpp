@@ -149,6 +149,8 @@ private:
     std::vector<GameObject*> doomed_;  // destroyed in this frame, to be freed at its end
     // Objects with a tag, by tag, each list in enumeration order.
     std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
+    // The objects of each name Find has been asked for, in enumeration order.
+    mutable std::map<std::string, std::vector<GameObject*>, std::less<>> named_;
     std::vector<Template> templates_;
     std::vector<std::string> sceneFiles_;
     int activeScene_ = -1;

@@ -245,6 +245,31 @@ TEST_F(WorldTest, FindByTagSeesActiveObjectsInFileOrderOnEveryLoad) {
     EXPECT_EQ(world.FindObjectsWithTag("decor"), std::vector<GameObject*>{});
 }
 
+// Find by name gives the first active object of that name in enumeration order, also after
+// objects of the name were made, switched off or destroyed since it was last asked.
+TEST_F(WorldTest, FindByNameFollowsObjectsMadeSwitchedOffAndDestroyed) {
+    Load(R"({"objects": [{"name": "group", "active": false}, {"name": "other"}, {"name": "group"}]})");
+    auto found = [&] { return world.Find("group"); };
+    GameObject* second = world.Objects()[2];
+    EXPECT_EQ(found(), second) << "the first one is switched off";
+    world.Objects()[0]->SetActive(true);
+    EXPECT_EQ(found(), world.Objects()[0]);
+    world.Destroy(world.Objects()[0]);
+    EXPECT_EQ(found(), second);
+    world.EndOfFrame();
+    EXPECT_EQ(found(), second);
+    world.Destroy(second);
+    world.EndOfFrame();
+    EXPECT_EQ(found(), nullptr);
+    GameObject* made = world.CreateObject("group");
+    EXPECT_EQ(found(), made);
+    EXPECT_EQ(world.Find("nothing"), nullptr);
+    world.CreateObject("nothing");
+    EXPECT_NE(world.Find("nothing"), nullptr);
+    Load(R"({"objects": [{"name": "group"}]})");
+    EXPECT_EQ(found(), world.Objects()[0]) << "a new scene";
+}
+
 // Destroying some objects takes them out of what the frame steps, rays and drawing look at,
 // and leaves the others in their order.
 TEST_F(WorldTest, DestroyedObjectsLeaveTheFramesListsAndTheRestKeepTheirOrder) {

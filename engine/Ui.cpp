@@ -35,9 +35,10 @@ bool RectTransform::BlocksPointer(Vec2 screen) const {
     bool drawn = img && (img->sprite.texture || img->color.a > 0);
     if (!drawn && !gameObject->GetComponent<Button>()) return false;
     // The canvas itself is no element (the nearest canvas of an object is its own, if it has one).
-    const Canvas* canvas = CanvasOf(gameObject);
+    const Canvas* canvas = nullptr;
+    Rect r = Locate(canvas);
     if (!canvas || canvas->gameObject == gameObject) return false;
-    return RectAtScale(ScaleOf(canvas)).Contains(screen);
+    return r.Contains(screen);
 }
 
 namespace {
@@ -51,7 +52,41 @@ Rect Place(const RectTransform& rt, const Rect& parent, float s) {
 }
 }  // namespace
 
-Rect RectTransform::ScreenRect() const { return RectAtScale(CanvasScale()); }
+Rect RectTransform::ScreenRect() const {
+    const Canvas* canvas = nullptr;
+    return Locate(canvas);
+}
+
+Rect RectTransform::Locate(const Canvas*& canvas) const {
+    canvas = gameObject->GetComponent<Canvas>();
+    if (canvas) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
+    // One walk up: the rectangles to place (as in RectAtScale) and, further up, the canvas.
+    constexpr int kDeepest = 32;
+    const RectTransform* chain[kDeepest];
+    int n = 0;
+    chain[n++] = this;
+    bool chainEnded = false, tooDeep = false;
+    for (const GameObject* p = gameObject->Parent(); p; p = p->Parent()) {
+        if (const Canvas* c = p->GetComponent<Canvas>()) {
+            canvas = c;
+            break;
+        }
+        if (chainEnded) continue;
+        const RectTransform* prt = p->GetComponent<RectTransform>();
+        if (!prt) chainEnded = true;
+        else if (n == kDeepest) chainEnded = tooDeep = true;
+        else chain[n++] = prt;
+    }
+    float s = ScaleOf(canvas);
+    if (tooDeep) return RectAtScale(s);  // deeper than any interface: the long way
+    Rect parent{0, 0, kScreenWidth / s, kScreenHeight / s};
+    Rect r;
+    for (int k = n - 1; k >= 0; --k) {
+        r = Place(*chain[k], parent, s);
+        if (k > 0) parent = {r.x / s, r.y / s, r.w / s, r.h / s};
+    }
+    return r;
+}
 
 Rect RectTransform::RectAtScale(float s) const {
     if (gameObject->GetComponent<Canvas>()) return {0, 0, float(kScreenWidth), float(kScreenHeight)};

@@ -36,6 +36,7 @@ public:
 
 private:
     Rect RectAtScale(float canvasScale) const;  // ScreenRect, the canvas scale known
+    Rect Locate(const Canvas*& canvas) const;   // ScreenRect, and the canvas it lies in (or null)
 };
 
 class Image final : public Component {

@@ -458,6 +458,49 @@ TEST_F(WorldTest, ButtonsFireOnReleaseOverThePressedButton) {
     EXPECT_EQ(click({900, 900}, {540, 200}), 0) << "pressed elsewhere";
 }
 
+// What covers the pointer: drawn images and buttons, placed in their parents' rectangles at
+// their canvas's scale; a canvas itself, a clear image or a switched-off panel covers nothing.
+TEST_F(WorldTest, InterfaceElementsCoverThePointerWhereTheyArePlaced) {
+    Load(R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas", "scaleFactor": 2}], "children": [
+          {"name": "panel", "position": [100, 300, 0], "components": [
+             {"type": "RectTransform", "size": [200, 100], "anchor": [0, 0], "pivot": [0, 0]},
+             {"type": "Image", "color": [0, 0, 0, 1]}], "children": [
+            {"name": "inner", "position": [100, 0, 0], "components": [
+               {"type": "RectTransform", "size": [50, 50], "anchor": [1, 1], "pivot": [1, 1]}, {"type": "Button"}]}]},
+          {"name": "plain", "position": [300, 300, 0], "children": [
+            {"name": "badge", "components": [{"type": "RectTransform", "size": [20, 20]}, {"type": "Image", "color": [1, 1, 1, 1]}]}]},
+          {"name": "clear", "components": [
+             {"type": "RectTransform", "size": [540, 100], "anchor": [0, 1], "pivot": [0, 1]}, {"type": "Image", "color": [1, 1, 1, 0]}]},
+          {"name": "off", "active": false, "components": [
+             {"type": "RectTransform", "size": [540, 960]}, {"type": "Image", "color": [1, 1, 1, 1]}]},
+          {"name": "sub", "components": [{"type": "Canvas", "scaleFactor": 1}, {"type": "RectTransform", "size": [540, 960]},
+                                         {"type": "Image", "color": [1, 1, 1, 1]}], "children": [
+            {"name": "tag", "components": [
+               {"type": "RectTransform", "size": [100, 100], "anchor": [0, 0], "pivot": [0, 0]}, {"type": "Image", "color": [1, 1, 1, 1]}]}]}]}]})");
+    Rect inner = world.FindByPath("Canvas/panel/inner")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_FLOAT_EQ(inner.x, 700);
+    EXPECT_FLOAT_EQ(inner.y, 700);
+    EXPECT_FLOAT_EQ(inner.w, 100);
+    EXPECT_FLOAT_EQ(inner.h, 100);
+    struct Case {
+        Vec2 at;
+        bool covered;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{400, 700}, true, "the panel"},
+        {{750, 750}, true, "the button outside its panel"},
+        {{650, 750}, false, "between them"},
+        {{540, 960}, true, "a badge under an object without a rectangle, in the middle of the screen"},
+        {{100, 1900}, false, "a clear image"},
+        {{50, 50}, true, "an image of the inner canvas, at its scale of 1"},
+        {{150, 150}, false, "where that image would be at the outer canvas's scale"},
+        {{1000, 1800}, false, "a canvas is no element, and the switched-off panel covers nothing"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(world.PointerOverUi(c.at), c.covered) << c.what;
+}
+
 // Areas under a turned, scaled group, one added to it later (after an area of another parent),
 // and one under a switched-off group.
 TEST_F(WorldTest, RaysFindAreasInsideTurnedScaledAndSwitchedOffGroups) {

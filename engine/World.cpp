@@ -186,6 +186,7 @@ void World::QueueStartIfDue(GameObject* o) {
         startHeap_.push_back(o);
         std::push_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
     } else {
+        startQueueSorted_ = startQueue_.empty() || (startQueueSorted_ && startQueue_.back()->serial_ < o->serial_);
         startQueue_.push_back(o);
     }
 }
@@ -274,6 +275,9 @@ void World::ClearAll() {
     pressedButton_ = {};
     for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
         list->clear();
+    startQueueSorted_ = true;
+    startBatch_.clear();
+    startHeap_.clear();
     pointerEveryFrame_ = pointerOnPress_ = 0;
 }
 
@@ -549,14 +553,23 @@ void World::RunStartSteps() {
     // Only objects with a component woken and not yet started are looked at, in enumeration
     // order. Objects created by a Start step wait for the next frame's start step.
     if (startQueue_.empty()) return;
-    startHeap_.swap(startQueue_);
-    std::make_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+    // The objects queued before the step, in order (they mostly were queued in order: a scene's
+    // objects wake in it), merged with those that become due during the step, kept in a heap.
+    startBatch_.swap(startQueue_);
+    if (!startQueueSorted_) std::sort(startBatch_.begin(), startBatch_.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    startQueueSorted_ = true;
     inStartStep_ = true;
     startBound_ = nextSerial_;
-    while (!startHeap_.empty()) {
-        std::pop_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
-        GameObject* o = startHeap_.back();
-        startHeap_.pop_back();
+    std::size_t next = 0;
+    while (next < startBatch_.size() || !startHeap_.empty()) {
+        GameObject* o;
+        if (!startHeap_.empty() && (next == startBatch_.size() || startHeap_.front()->serial_ < startBatch_[next]->serial_)) {
+            std::pop_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+            o = startHeap_.back();
+            startHeap_.pop_back();
+        } else {
+            o = startBatch_[next++];
+        }
         o->startQueued_ = false;
         startCursor_ = o->serial_;
         // An inactive one is queued again when it wakes.
@@ -570,6 +583,7 @@ void World::RunStartSteps() {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) break;  // switched off by its own start
         }
     }
+    startBatch_.clear();
     inStartStep_ = false;
 }
 

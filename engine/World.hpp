@@ -171,7 +171,9 @@ private:
     // sequences, and with a camera, hit area, sprite, button, pressable rectangle or canvas.
     std::uint64_t nextSerial_ = 1;
     std::vector<GameObject*> startQueue_;
-    std::vector<GameObject*> startHeap_;  // the start step's work, nearest in order first
+    bool startQueueSorted_ = true;        // startQueue_ is in enumeration order
+    std::vector<GameObject*> startBatch_;  // the start step's work queued before it, in order
+    std::vector<GameObject*> startHeap_;  // the start step's work that became due in it, nearest first
     bool inStartStep_ = false;
     std::uint64_t startCursor_ = 0;  // serial of the object starting now
     std::uint64_t startBound_ = 0;   // objects from this serial on were made in the step

@@ -123,6 +123,17 @@ TEST_F(WorldTest, InactiveObjectsWakeAndStartOnlyWhenActivated) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"kid.update"}));
 }
 
+TEST_F(WorldTest, ObjectsSwitchedOnOutOfOrderStartInEnumerationOrder) {
+    Load(R"({"objects": [
+        {"name": "a", "active": false, "components": [{"type": "Probe"}]},
+        {"name": "b", "active": false, "components": [{"type": "Probe"}]},
+        {"name": "c", "active": false, "components": [{"type": "Probe"}]}]})");
+    for (const char* name : {"c", "a", "b"}) world.FindByPath(name)->SetActive(true);
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.start", "b.start", "c.start", "a.update", "b.update", "c.update"}));
+}
+
 TEST_F(WorldTest, ObjectsWokenByAStartStartInThatStepOnlyWhenLaterInOrder) {
     // "early" comes before the waker and starts a frame later; "late" comes after it and
     // starts in the same step; an object made in the step waits a frame too.

@@ -30,13 +30,18 @@ void Canvas::Load(FieldReader& f) { f.Get("scaleFactor", scaleFactor); }
 float RectTransform::CanvasScale() const { return ScaleOf(CanvasOf(gameObject)); }
 
 bool RectTransform::BlocksPointer(Vec2 screen) const {
+    UiPlacements placed;
+    return BlocksPointer(screen, placed);
+}
+
+bool RectTransform::BlocksPointer(Vec2 screen, UiPlacements& placed) const {
     // The cheap questions first: most rectangles neither draw nor take presses.
     const Image* img = gameObject->GetComponent<Image>();
     bool drawn = img && (img->sprite.texture || img->color.a > 0);
     if (!drawn && !gameObject->GetComponent<Button>()) return false;
     // The canvas itself is no element (the nearest canvas of an object is its own, if it has one).
     const Canvas* canvas = nullptr;
-    Rect r = Locate(canvas);
+    Rect r = Locate(canvas, &placed);
     if (!canvas || canvas->gameObject == gameObject) return false;
     return r.Contains(screen);
 }
@@ -54,18 +59,25 @@ Rect Place(const RectTransform& rt, const Rect& parent, float s) {
 
 Rect RectTransform::ScreenRect() const {
     const Canvas* canvas = nullptr;
-    return Locate(canvas);
+    return Locate(canvas, nullptr);
 }
 
-Rect RectTransform::Locate(const Canvas*& canvas) const {
+Rect RectTransform::ScreenRect(UiPlacements& placed) const {
+    const Canvas* canvas = nullptr;
+    return Locate(canvas, &placed);
+}
+
+Rect RectTransform::Locate(const Canvas*& canvas, UiPlacements* placed) const {
     canvas = gameObject->GetComponent<Canvas>();
     if (canvas) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
-    // One walk up: the rectangles to place (as in RectAtScale) and, further up, the canvas.
+    // One walk up: the rectangles to place (as in RectAtScale) and, further up, the canvas;
+    // or up to a rectangle placed before in this look, which knows both.
     constexpr int kDeepest = 32;
     const RectTransform* chain[kDeepest];
     int n = 0;
     chain[n++] = this;
     bool chainEnded = false, tooDeep = false;
+    const UiPlacements::Placed* known = nullptr;
     for (const GameObject* p = gameObject->Parent(); p; p = p->Parent()) {
         if (const Canvas* c = p->GetComponent<Canvas>()) {
             canvas = c;
@@ -73,17 +85,25 @@ Rect RectTransform::Locate(const Canvas*& canvas) const {
         }
         if (chainEnded) continue;
         const RectTransform* prt = p->GetComponent<RectTransform>();
+        if (prt && placed)
+            for (int i = 0; i < placed->count_ && !known; ++i)
+                if (placed->placed_[i].rect == prt) known = &placed->placed_[i];
+        if (known) {
+            canvas = known->canvas;
+            break;
+        }
         if (!prt) chainEnded = true;
         else if (n == kDeepest) chainEnded = tooDeep = true;
         else chain[n++] = prt;
     }
     float s = ScaleOf(canvas);
     if (tooDeep) return RectAtScale(s);  // deeper than any interface: the long way
-    Rect parent{0, 0, kScreenWidth / s, kScreenHeight / s};
+    Rect parent = known ? known->inner : Rect{0, 0, kScreenWidth / s, kScreenHeight / s};
     Rect r;
     for (int k = n - 1; k >= 0; --k) {
         r = Place(*chain[k], parent, s);
-        if (k > 0) parent = {r.x / s, r.y / s, r.w / s, r.h / s};
+        parent = {r.x / s, r.y / s, r.w / s, r.h / s};
+        if (placed && placed->count_ < UiPlacements::kKept) placed->placed_[placed->count_++] = {chain[k], canvas, parent};
     }
     return r;
 }

@@ -18,6 +18,23 @@ public:
     void Load(FieldReader& f) override;
 };
 
+class RectTransform;
+
+// The rectangles placed during one look at the interface (nothing moves meanwhile), so that
+// elements under a common parent place that parent once.
+class UiPlacements {
+private:
+    friend class RectTransform;
+    struct Placed {
+        const RectTransform* rect;
+        const Canvas* canvas;  // the canvas it lies in, or null
+        Rect inner;            // its rectangle in canvas units: where its children are placed
+    };
+    static constexpr int kKept = 16;
+    Placed placed_[kKept];
+    int count_ = 0;
+};
+
 // A rectangle with a layout size. The object's local position is the offset of its pivot
 // from its anchor point in the parent's rectangle.
 class RectTransform final : public Component {
@@ -27,16 +44,20 @@ public:
     Vec2 pivot{0.5f, 0.5f};    // which point of this rectangle the position places, 0..1
     // The rectangle on the screen, in screen pixels (for objects under a Canvas).
     Rect ScreenRect() const;
+    Rect ScreenRect(UiPlacements& placed) const;
     // Screen pixels per canvas unit of the canvas this rectangle lies in (1 outside a canvas).
     float CanvasScale() const;
     // Whether a press at `screen` lands on this element rather than on what lies behind it:
     // an image that draws something, or a button.
     bool BlocksPointer(Vec2 screen) const;
+    bool BlocksPointer(Vec2 screen, UiPlacements& placed) const;
     void Load(FieldReader& f) override;
 
 private:
     Rect RectAtScale(float canvasScale) const;  // ScreenRect, the canvas scale known
-    Rect Locate(const Canvas*& canvas) const;   // ScreenRect, and the canvas it lies in (or null)
+    // ScreenRect, and the canvas it lies in (or null); with `placed`, rectangles placed before
+    // in the same look are taken from there, and the ones placed now are kept there.
+    Rect Locate(const Canvas*& canvas, UiPlacements* placed) const;
 };
 
 class Image final : public Component {

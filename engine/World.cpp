@@ -590,11 +590,12 @@ void World::RunStartSteps() {
 void World::HandleButtons() {
     auto topButtonAt = [&](Vec2 p) -> Button* {
         Button* top = nullptr;
+        UiPlacements placed;
         for (GameObject* o : buttons_) {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
             Button* b = o->GetComponent<Button>();
             RectTransform* rt = o->GetComponent<RectTransform>();
-            if (b && rt && b->interactable && rt->ScreenRect().Contains(p)) top = b;  // later objects draw on top
+            if (b && rt && b->interactable && rt->ScreenRect(placed).Contains(p)) top = b;  // later objects draw on top
         }
         return top;
     };
@@ -703,9 +704,10 @@ void World::EndOfFrame() {
 }
 
 bool World::PointerOverUi(Vec2 screen) const {
+    UiPlacements placed;
     for (GameObject* o : pressables_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
-        if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen)) return true;
+        if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen, placed)) return true;
     }
     return false;
 }

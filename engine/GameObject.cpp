@@ -183,6 +183,7 @@ void GameObject::StartSequence(std::string name, Sequence seq) {
     std::size_t i = sequences_.size() - 1;
     ++resuming_;
     sequences_[i].seq.Resume();
+    sequences_[i].seq.Settle();
     --resuming_;
     PruneSequences();
 }
@@ -226,6 +227,7 @@ void GameObject::ResumeDueSequences() {
         if (sequences_[i].stopped || !sequences_[i].seq.Ready()) continue;
         if (pendingDestroy_ || !ActiveInHierarchy()) break;
         sequences_[i].seq.Resume();
+        sequences_[i].seq.Settle();
     }
     --resuming_;
     PruneSequences();

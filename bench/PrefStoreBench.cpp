@@ -43,6 +43,21 @@ void BM_PrefStoreSetInt(benchmark::State& state) {
 }
 BENCHMARK(BM_PrefStoreSetInt);
 
+// A setting read in the frame after a write (a find reads the sound setting, then writes).
+void BM_PrefStoreGetIntAfterAWrite(benchmark::State& state) {
+    BenchStore b;
+    b.store->SetInt("soundSetting", 1);
+    int value = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        b.store->SetInt("hunts", ++value);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(b.store->GetInt("soundSetting"));
+    }
+    if (b.store->Path().empty()) state.SkipWithError("no file store");
+}
+BENCHMARK(BM_PrefStoreGetIntAfterAWrite);
+
 void BM_PrefStoreAppendString(benchmark::State& state) {
     BenchStore b;
     // A level holds at most a few dozen objects; start the record afresh at that size so it

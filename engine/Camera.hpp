@@ -6,7 +6,7 @@
 
 namespace gq {
 
-class Camera : public Component {
+class Camera final : public Component {
 public:
     float orthographicSize = 10;  // half the view height, world units
     Color background{0.1f, 0.1f, 0.12f, 1};  // clear colour

@@ -1,5 +1,6 @@
 #include "FieldReader.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,10 @@
 namespace gq {
 
 bool NestedDeeperThan(const nlohmann::json& value, int limit) {
+    // Most field values are a plain value or one flat list: answered without the walk's list.
+    if (!value.is_structured()) return false;
+    if (limit < 1) return true;
+    if (std::none_of(value.begin(), value.end(), [](const nlohmann::json& e) { return e.is_structured(); })) return false;
     std::vector<std::pair<const nlohmann::json*, int>> todo{{&value, 0}};
     while (!todo.empty()) {
         auto [v, depth] = todo.back();

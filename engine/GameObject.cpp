@@ -85,6 +85,13 @@ void GameObject::SetParent(GameObject* parent, bool keepWorld) {
     }
 }
 
+void GameObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    world_->Untag(this);
+    tag_ = std::move(tag);
+    world_->Tag(this);
+}
+
 GameObject* GameObject::FindChild(std::string_view path) const {
     const GameObject* cur = this;
     while (!path.empty() && cur) {
@@ -107,8 +114,9 @@ Vec3 GameObject::TransformPoint(Vec3 p) const {
     return parent_ ? parent_->TransformPoint(local) : local;
 }
 
-Vec3 GameObject::InverseTransformPoint(Vec3 w) const {
-    Vec3 p = parent_ ? parent_->InverseTransformPoint(w) : w;
+Vec3 GameObject::InverseTransformPoint(Vec3 w) const { return FromParentSpace(parent_ ? parent_->InverseTransformPoint(w) : w); }
+
+Vec3 GameObject::FromParentSpace(Vec3 p) const {
     float c, s;
     Turn(localEulerAngles.z, c, s, true);
     Vec2 xy = Rotate({p.x - localPosition.x, p.y - localPosition.y}, c, s);
@@ -117,6 +125,13 @@ Vec3 GameObject::InverseTransformPoint(Vec3 w) const {
 }
 
 Vec3 GameObject::Position() const { return parent_ ? parent_->TransformPoint(localPosition) : localPosition; }
+
+float GameObject::WorldZ() const {
+    // TransformPoint's z, level by level up to the root: the same operations in the same order.
+    float z = localPosition.z;
+    for (const GameObject* a = parent_; a; a = a->parent_) z = a->localPosition.z + z * a->localScale.z;
+    return z;
+}
 
 void GameObject::SetPosition(Vec3 world) { localPosition = parent_ ? parent_->InverseTransformPoint(world) : world; }
 
@@ -168,6 +183,7 @@ void GameObject::StartSequence(std::string name, Sequence seq) {
     std::size_t i = sequences_.size() - 1;
     ++resuming_;
     sequences_[i].seq.Resume();
+    sequences_[i].seq.Settle();
     --resuming_;
     PruneSequences();
 }
@@ -211,6 +227,7 @@ void GameObject::ResumeDueSequences() {
         if (sequences_[i].stopped || !sequences_[i].seq.Ready()) continue;
         if (pendingDestroy_ || !ActiveInHierarchy()) break;
         sequences_[i].seq.Resume();
+        sequences_[i].seq.Settle();
     }
     --resuming_;
     PruneSequences();

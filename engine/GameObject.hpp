@@ -19,8 +19,13 @@ class World;
 
 class GameObject {
 public:
-    std::string name;
-    std::string tag;
+    // Made by the World only (CreateObject, Instantiate, scene loads).
+    explicit GameObject(std::string objectName) : name(std::move(objectName)) {}
+
+    const std::string name;  // given when it is made; the world finds objects by it
+    // Set by the scene file; the world keeps its objects by tag, so a change goes through SetTag.
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag);
 
     ObjectRef Ref() const { return ref_; }
     World& GetWorld() const { return *world_; }
@@ -84,11 +89,16 @@ private:
     void ResumeDueSequences();
     void PruneSequences();
     void StopSequencesInHierarchy();
+    // InverseTransformPoint's own step: a point of the parent's space into this object's.
+    Vec3 FromParentSpace(Vec3 p) const;
+    // Position().z, without the turns.
+    float WorldZ() const;
     // Cosine and sine of the local z turn (and of the opposite turn), worked out again only
     // when the angle changes: transforms are asked for many times a frame.
     void Turn(float degrees, float& c, float& s, bool inverse) const;
 
     World* world_ = nullptr;
+    std::string tag_;
     ObjectRef ref_;
     bool activeSelf_ = true;
     bool pendingDestroy_ = false;
@@ -103,6 +113,7 @@ private:
     bool startQueued_ = false;
     bool updating_ = false;
     bool sequencing_ = false;
+    std::uint8_t listed_ = 0;  // the world's lists of component kinds it is in (World::ListBit)
     mutable bool turnKnown_ = false;
     mutable std::uint32_t turnBits_ = 0;  // the angle the cached values are for, bit for bit
     mutable float turnCos_ = 1, turnSin_ = 0, turnCosInv_ = 1, turnSinInv_ = 0;

@@ -183,12 +183,13 @@ PrefStore* gCurrentStore = nullptr;
 PrefStore::~PrefStore() { Close(); }
 
 void PrefStore::Close() {
-    for (sqlite3_stmt** stmt : {&hasStmt_, &getStmt_, &setStmt_, &appendStmt_, &deleteStmt_}) {
+    for (sqlite3_stmt** stmt : {&getStmt_, &setStmt_, &appendStmt_, &deleteStmt_, &beginStmt_, &commitStmt_, &rollbackStmt_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
     }
     sqlite3_close(db_);
     db_ = nullptr;
+    known_.clear();
 }
 
 // Opens `file` (":memory:" for a memory store) and sets the connection up; on failure the
@@ -261,12 +262,15 @@ PrefStore::Outcome PrefStore::ConnectSteps(const std::string& file, std::string&
         sqlite3_stmt** stmt;
         const char* sql;
     } statements[] = {
-        {&hasStmt_, "SELECT 1 FROM prefs WHERE key = ?1"},
         {&getStmt_, "SELECT value FROM prefs WHERE key = ?1"},
         {&setStmt_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = excluded.value"},
         {&appendStmt_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT (key) DO UPDATE SET value = "
                        "CASE WHEN typeof(value) = 'text' THEN value || excluded.value ELSE excluded.value END"},
         {&deleteStmt_, "DELETE FROM prefs WHERE key = ?1"},
+        // IMMEDIATE takes the write lock at once, so no write inside can fail on a lock half-way.
+        {&beginStmt_, "BEGIN IMMEDIATE"},
+        {&commitStmt_, "COMMIT"},
+        {&rollbackStmt_, "ROLLBACK"},
     };
     for (auto& s : statements) {
         rc = sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.stmt, nullptr);
@@ -344,8 +348,10 @@ void PrefStore::ReportFailure(const char* action, const std::string& key) const 
     if (togetherDepth_ > 0) togetherFailed_ = true;
 }
 
-bool PrefStore::Exec(const char* sql) {
-    return db_ && sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+bool PrefStore::Run(sqlite3_stmt* stmt) {
+    if (!stmt) return false;
+    StatementUse use{stmt};
+    return sqlite3_step(stmt) == SQLITE_DONE;
 }
 
 bool PrefStore::WriteTogether(const std::function<void()>& writes) {
@@ -354,8 +360,7 @@ bool PrefStore::WriteTogether(const std::function<void()>& writes) {
         return !togetherFailed_;
     }
     std::string where = path_.empty() ? std::string("in memory") : path_;
-    // IMMEDIATE takes the write lock now, so no write inside can fail on a lock half-way.
-    if (!Exec("BEGIN IMMEDIATE")) {
+    if (!Run(beginStmt_)) {
         Log::Error("preference store " + where + ": cannot start writes that belong together (" +
                    (db_ ? Describe(db_) : std::string("no store")) + "); none of them was made");
         return false;
@@ -364,75 +369,107 @@ bool PrefStore::WriteTogether(const std::function<void()>& writes) {
     togetherFailed_ = false;
     writes();
     togetherDepth_ = 0;
-    if (!togetherFailed_ && Exec("COMMIT")) return true;
+    if (!togetherFailed_ && Run(commitStmt_)) return true;
     std::string what = togetherFailed_ ? std::string("a write among them failed") : Describe(db_);
-    if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+    if (!sqlite3_get_autocommit(db_)) Run(rollbackStmt_);
+    // What memory holds of the group's writes is no longer what the file holds.
+    known_.clear();
     Log::Error("preference store " + where + ": writes that belong together were not kept (" + what +
                "); none of them was made");
     return false;
 }
 
+const PrefStore::Known* PrefStore::Look(const std::string& key) const {
+    if (auto it = known_.find(key); it != known_.end()) return &it->second;
+    if (!getStmt_) return nullptr;
+    StatementUse use{getStmt_};
+    int rc = BindText(getStmt_, 1, key) ? sqlite3_step(getStmt_) : SQLITE_MISUSE;
+    Known value;
+    if (rc == SQLITE_ROW) {
+        switch (sqlite3_column_type(getStmt_, 0)) {
+            case SQLITE_INTEGER:
+                value.kind = Known::kInt;
+                value.number = sqlite3_column_int64(getStmt_, 0);
+                break;
+            case SQLITE_TEXT: {
+                const unsigned char* text = sqlite3_column_text(getStmt_, 0);
+                if (!text) {  // out of memory while converting
+                    ReportFailure("read", key);
+                    return nullptr;
+                }
+                value.kind = Known::kText;
+                value.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(getStmt_, 0)));
+                break;
+            }
+            default:  // a file edited by hand: the key is there, but neither an integer nor a text
+                value.kind = Known::kOther;
+        }
+    } else if (rc != SQLITE_DONE) {
+        ReportFailure("read", key);
+        return nullptr;
+    }
+    return &known_.insert_or_assign(key, std::move(value)).first->second;
+}
+
+void PrefStore::Remember(const std::string& key, Known value) { known_.insert_or_assign(key, std::move(value)); }
+
 bool PrefStore::HasKey(const std::string& key) const {
-    if (!hasStmt_) return false;
-    StatementUse use{hasStmt_};
-    int rc = BindText(hasStmt_, 1, key) ? sqlite3_step(hasStmt_) : SQLITE_MISUSE;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportFailure("read", key);
-    return rc == SQLITE_ROW;
+    const Known* k = Look(key);
+    return k && k->kind != Known::kMissing;
 }
 
 int PrefStore::GetInt(const std::string& key, int defaultValue) const {
-    if (!getStmt_) return defaultValue;
-    StatementUse use{getStmt_};
-    int rc = BindText(getStmt_, 1, key) ? sqlite3_step(getStmt_) : SQLITE_MISUSE;
-    if (rc == SQLITE_ROW && sqlite3_column_type(getStmt_, 0) == SQLITE_INTEGER) {
-        // Only the game writes here, always 32-bit; a wider value means the file was edited.
-        sqlite3_int64 value = sqlite3_column_int64(getStmt_, 0);
-        return value >= INT_MIN && value <= INT_MAX ? static_cast<int>(value) : defaultValue;
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportFailure("read", key);
-    return defaultValue;
+    const Known* k = Look(key);
+    if (!k || k->kind != Known::kInt) return defaultValue;
+    // Only the game writes here, always 32-bit; a wider value means the file was edited.
+    return k->number >= INT_MIN && k->number <= INT_MAX ? static_cast<int>(k->number) : defaultValue;
 }
 
 std::string PrefStore::GetString(const std::string& key, const std::string& defaultValue) const {
-    if (!getStmt_) return defaultValue;
-    StatementUse use{getStmt_};
-    int rc = BindText(getStmt_, 1, key) ? sqlite3_step(getStmt_) : SQLITE_MISUSE;
-    if (rc == SQLITE_ROW && sqlite3_column_type(getStmt_, 0) == SQLITE_TEXT) {
-        const unsigned char* text = sqlite3_column_text(getStmt_, 0);
-        int bytes = sqlite3_column_bytes(getStmt_, 0);
-        if (text) return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(bytes));
-        ReportFailure("read", key);  // out of memory while converting
-        return defaultValue;
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) ReportFailure("read", key);
-    return defaultValue;
+    const Known* k = Look(key);
+    return k && k->kind == Known::kText ? k->text : defaultValue;
 }
 
+// A failed write leaves the key as the file has it, which memory may no longer know.
 void PrefStore::SetInt(const std::string& key, int value) {
     if (!setStmt_) return ReportFailure("write", key);
     StatementUse use{setStmt_};
     bool bound = BindText(setStmt_, 1, key) && sqlite3_bind_int64(setStmt_, 2, value) == SQLITE_OK;
-    if (!bound || sqlite3_step(setStmt_) != SQLITE_DONE) ReportFailure("write", key);
+    if (bound && sqlite3_step(setStmt_) == SQLITE_DONE) return Remember(key, {Known::kInt, value, {}});
+    known_.erase(key);
+    ReportFailure("write", key);
 }
 
 void PrefStore::SetString(const std::string& key, const std::string& value) {
     if (!setStmt_) return ReportFailure("write", key);
     StatementUse use{setStmt_};
     bool bound = BindText(setStmt_, 1, key) && BindText(setStmt_, 2, value);
-    if (!bound || sqlite3_step(setStmt_) != SQLITE_DONE) ReportFailure("write", key);
+    if (bound && sqlite3_step(setStmt_) == SQLITE_DONE) return Remember(key, {Known::kText, 0, value});
+    known_.erase(key);
+    ReportFailure("write", key);
 }
 
 void PrefStore::AppendString(const std::string& key, const std::string& suffix) {
     if (!appendStmt_) return ReportFailure("write", key);
     StatementUse use{appendStmt_};
     bool bound = BindText(appendStmt_, 1, key) && BindText(appendStmt_, 2, suffix);
-    if (!bound || sqlite3_step(appendStmt_) != SQLITE_DONE) ReportFailure("write", key);
+    if (bound && sqlite3_step(appendStmt_) == SQLITE_DONE) {
+        auto it = known_.find(key);
+        if (it == known_.end()) return;  // not known before: read when asked for
+        if (it->second.kind == Known::kText) it->second.text += suffix;
+        else it->second = {Known::kText, 0, suffix};
+        return;
+    }
+    known_.erase(key);
+    ReportFailure("write", key);
 }
 
 void PrefStore::DeleteKey(const std::string& key) {
     if (!deleteStmt_) return ReportFailure("delete", key);
     StatementUse use{deleteStmt_};
-    if (!BindText(deleteStmt_, 1, key) || sqlite3_step(deleteStmt_) != SQLITE_DONE) ReportFailure("delete", key);
+    if (BindText(deleteStmt_, 1, key) && sqlite3_step(deleteStmt_) == SQLITE_DONE) return Remember(key, {});
+    known_.erase(key);
+    ReportFailure("delete", key);
 }
 
 PrefStore& Prefs() {

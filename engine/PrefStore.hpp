@@ -4,9 +4,15 @@
 // Each write is committed on its own, so killing the game at any moment keeps every write that
 // returned; writes that belong to one event go through WriteTogether and land all or none.
 // Keys are plain case-sensitive text.
+//
+// The game is the store's only writer: a key read or written once is answered from memory
+// afterwards (what it holds is what the file holds once the write returned), so a frame that
+// reads a setting does not wait on the file's locks. Writes still go to the file at once.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -58,17 +64,30 @@ private:
     Outcome ConnectSteps(const std::string& file, std::string& why);
     void Close();
     void ReportFailure(const char* action, const std::string& key) const;
-    bool Exec(const char* sql);
+    bool Run(sqlite3_stmt* stmt);  // a prepared statement without parameters, once
+
+    // What the file holds under a key, as last read or written.
+    struct Known {
+        enum Kind : std::uint8_t { kMissing, kInt, kText, kOther } kind = kMissing;
+        std::int64_t number = 0;
+        std::string text;
+    };
+    // The key's value from memory, else read from the file (and kept); null when the read failed.
+    const Known* Look(const std::string& key) const;
+    void Remember(const std::string& key, Known value);
 
     sqlite3* db_ = nullptr;           // null only when even a memory database could not be made
     std::string path_;                // file of the store; empty in memory
     // Kept prepared for the life of the store: a find writes on the main thread, so each
     // operation is a bind, one step and a reset.
-    sqlite3_stmt* hasStmt_ = nullptr;
     sqlite3_stmt* getStmt_ = nullptr;
     sqlite3_stmt* setStmt_ = nullptr;
     sqlite3_stmt* appendStmt_ = nullptr;
     sqlite3_stmt* deleteStmt_ = nullptr;
+    sqlite3_stmt* beginStmt_ = nullptr;
+    sqlite3_stmt* commitStmt_ = nullptr;
+    sqlite3_stmt* rollbackStmt_ = nullptr;
+    mutable std::unordered_map<std::string, Known> known_;
     int togetherDepth_ = 0;           // WriteTogether calls under way
     mutable bool togetherFailed_ = false;  // a write inside the current WriteTogether failed
 };

@@ -14,16 +14,29 @@ void Sequence::promise_type::unhandled_exception() noexcept {
 
 bool Sequence::Ready() const {
     if (Done()) return false;
-    const promise_type& p = h_.promise();
-    if (p.suspendedFrame >= Time::frameCount) return false;
-    if (p.until) return p.until();
-    return Time::time >= p.resumeAt;
+    if (!wake_.settled) {
+        const promise_type& p = h_.promise();
+        if (p.suspendedFrame >= Time::frameCount) return false;
+        if (p.until) return p.until();
+        return Time::time >= p.resumeAt;
+    }
+    if (wake_.suspendedFrame >= Time::frameCount) return false;
+    if (wake_.conditional) return h_.promise().until();
+    return Time::time >= wake_.resumeAt;
 }
 
 void Sequence::Resume() {
     if (Done()) return;
-    h_.promise().until = nullptr;
-    h_.resume();
+    Handle h = h_;
+    wake_.settled = false;
+    h.promise().until = nullptr;
+    h.resume();  // `this` may have moved by now
+}
+
+void Sequence::Settle() {
+    if (!h_) return;
+    const promise_type& p = h_.promise();
+    wake_ = {true, h_.done(), bool(p.until), p.resumeAt, p.suspendedFrame};
 }
 
 void Wait::await_suspend(Sequence::Handle h) const noexcept {

@@ -33,25 +33,41 @@ public:
     using Handle = co::coroutine_handle<promise_type>;
 
     Sequence() = default;
-    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})) {}
+    Sequence(Sequence&& o) noexcept : h_(std::exchange(o.h_, {})), wake_(o.wake_) {}
     Sequence& operator=(Sequence&& o) noexcept {
-        if (this != &o) { Reset(); h_ = std::exchange(o.h_, {}); }
+        if (this != &o) {
+            Reset();
+            h_ = std::exchange(o.h_, {});
+            wake_ = o.wake_;
+        }
         return *this;
     }
     Sequence(const Sequence&) = delete;
     Sequence& operator=(const Sequence&) = delete;
     ~Sequence() { Reset(); }
 
-    bool Done() const { return !h_ || h_.done(); }
+    bool Done() const { return !h_ || (wake_.settled ? wake_.done : h_.done()); }
     // True when the sequence may resume in this frame.
     bool Ready() const;
-    // Runs it up to its next wait (or its end).
+    // Runs it up to its next wait (or its end). What it runs may move this Sequence (its
+    // owner's list can grow meanwhile), so Resume does not touch it afterwards: call Settle on
+    // the Sequence where it is then, so that Ready and Done answer without the coroutine's frame.
     void Resume();
+    void Settle();
     void Reset() { if (h_) { h_.destroy(); h_ = {}; } }
 
 private:
     explicit Sequence(Handle h) : h_(h) {}
     Handle h_;
+    // What the coroutine's state said when it last suspended (it changes only while it runs),
+    // so asking whether it is due does not reach into its frame every frame.
+    struct Wake {
+        bool settled = true;  // the values below are the coroutine's (false: ask the coroutine)
+        bool done = false;
+        bool conditional = false;  // waits for a condition (ResumeWhen) rather than a time
+        double resumeAt = 0;
+        std::int64_t suspendedFrame = 0;
+    } wake_;
 };
 
 // co_await Wait{seconds}: resumes at the first frame whose time is at least that much later.

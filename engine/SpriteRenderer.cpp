@@ -28,8 +28,9 @@ Vec2 BoxHitArea::EffectiveSize() const {
     return {};
 }
 
-bool BoxHitArea::Contains(Vec3 worldPoint) const {
-    Vec3 local = gameObject->InverseTransformPoint(worldPoint);
+bool BoxHitArea::Contains(Vec3 worldPoint) const { return ContainsLocal(gameObject->InverseTransformPoint(worldPoint)); }
+
+bool BoxHitArea::ContainsLocal(Vec3 local) const {
     Vec2 s = EffectiveSize();
     return local.x >= offset.x - s.x * 0.5f && local.x <= offset.x + s.x * 0.5f && local.y >= offset.y - s.y * 0.5f &&
            local.y <= offset.y + s.y * 0.5f;

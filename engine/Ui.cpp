@@ -17,23 +17,33 @@ const Canvas* CanvasOf(const GameObject* o) {
         if (const Canvas* c = o->GetComponent<Canvas>()) return c;
     return nullptr;
 }
+
+// Screen pixels per canvas unit of a canvas (1 outside any, or for a scale that is not positive).
+float ScaleOf(const Canvas* canvas) {
+    float s = canvas ? canvas->scaleFactor : 1;
+    return s > 0 ? s : 1;
+}
 }  // namespace
 
 void Canvas::Load(FieldReader& f) { f.Get("scaleFactor", scaleFactor); }
 
-float RectTransform::CanvasScale() const {
-    const Canvas* canvas = CanvasOf(gameObject);
-    float s = canvas ? canvas->scaleFactor : 1;
-    return s > 0 ? s : 1;
-}
+float RectTransform::CanvasScale() const { return ScaleOf(CanvasOf(gameObject)); }
 
 bool RectTransform::BlocksPointer(Vec2 screen) const {
+    UiPlacements placed;
+    return BlocksPointer(screen, placed);
+}
+
+bool RectTransform::BlocksPointer(Vec2 screen, UiPlacements& placed) const {
     // The cheap questions first: most rectangles neither draw nor take presses.
     const Image* img = gameObject->GetComponent<Image>();
     bool drawn = img && (img->sprite.texture || img->color.a > 0);
     if (!drawn && !gameObject->GetComponent<Button>()) return false;
-    if (!CanvasOf(gameObject) || gameObject->GetComponent<Canvas>()) return false;  // the canvas itself is no element
-    return ScreenRect().Contains(screen);
+    // The canvas itself is no element (the nearest canvas of an object is its own, if it has one).
+    const Canvas* canvas = nullptr;
+    Rect r = Locate(canvas, &placed);
+    if (!canvas || canvas->gameObject == gameObject) return false;
+    return r.Contains(screen);
 }
 
 namespace {
@@ -48,7 +58,57 @@ Rect Place(const RectTransform& rt, const Rect& parent, float s) {
 }  // namespace
 
 Rect RectTransform::ScreenRect() const {
-    float s = CanvasScale();
+    const Canvas* canvas = nullptr;
+    return Locate(canvas, nullptr);
+}
+
+Rect RectTransform::ScreenRect(UiPlacements& placed) const {
+    const Canvas* canvas = nullptr;
+    return Locate(canvas, &placed);
+}
+
+Rect RectTransform::Locate(const Canvas*& canvas, UiPlacements* placed) const {
+    canvas = gameObject->GetComponent<Canvas>();
+    if (canvas) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
+    // One walk up: the rectangles to place (as in RectAtScale) and, further up, the canvas;
+    // or up to a rectangle placed before in this look, which knows both.
+    constexpr int kDeepest = 32;
+    const RectTransform* chain[kDeepest];
+    int n = 0;
+    chain[n++] = this;
+    bool chainEnded = false, tooDeep = false;
+    const UiPlacements::Placed* known = nullptr;
+    for (const GameObject* p = gameObject->Parent(); p; p = p->Parent()) {
+        if (const Canvas* c = p->GetComponent<Canvas>()) {
+            canvas = c;
+            break;
+        }
+        if (chainEnded) continue;
+        const RectTransform* prt = p->GetComponent<RectTransform>();
+        if (prt && placed)
+            for (int i = 0; i < placed->count_ && !known; ++i)
+                if (placed->placed_[i].rect == prt) known = &placed->placed_[i];
+        if (known) {
+            canvas = known->canvas;
+            break;
+        }
+        if (!prt) chainEnded = true;
+        else if (n == kDeepest) chainEnded = tooDeep = true;
+        else chain[n++] = prt;
+    }
+    float s = ScaleOf(canvas);
+    if (tooDeep) return RectAtScale(s);  // deeper than any interface: the long way
+    Rect parent = known ? known->inner : Rect{0, 0, kScreenWidth / s, kScreenHeight / s};
+    Rect r;
+    for (int k = n - 1; k >= 0; --k) {
+        r = Place(*chain[k], parent, s);
+        parent = {r.x / s, r.y / s, r.w / s, r.h / s};
+        if (placed && placed->count_ < UiPlacements::kKept) placed->placed_[placed->count_++] = {chain[k], canvas, parent};
+    }
+    return r;
+}
+
+Rect RectTransform::RectAtScale(float s) const {
     if (gameObject->GetComponent<Canvas>()) return {0, 0, float(kScreenWidth), float(kScreenHeight)};
     // The rectangles from this one up to the one whose parent is the canvas (or no rectangle),
     // then placed from the top down, each in its parent's (all under the same canvas scale).

@@ -43,6 +43,8 @@ Vec3 ReadVec3(const nlohmann::json& j, Vec3 def, const std::string& object, cons
     return {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : def.z};
 }
 
+const std::string kNoType;
+
 // The object list of a scene or an included file, without copying it.
 const nlohmann::json& ObjectList(const nlohmann::json& doc) {
     static const nlohmann::json kNone = nlohmann::json::array();
@@ -54,6 +56,25 @@ const nlohmann::json& ObjectList(const nlohmann::json& doc) {
 namespace {
 template <class List> void DropDestroyed(List& list) {
     list.erase(std::remove_if(list.begin(), list.end(), [](const GameObject* o) { return o->IsDestroyed(); }), list.end());
+}
+
+// Takes `gone` (destroyed objects of `list`, in the list's order) out of `list`, keeping its
+// order. Past the first of them (found by `earlier`, the list's order), only the list's own
+// entries are compared, so the objects themselves are not visited.
+template <class Earlier>
+void RemoveInOrder(std::vector<GameObject*>& list, const std::vector<GameObject*>& gone, Earlier earlier) {
+    if (gone.empty()) return;
+    auto out = std::lower_bound(list.begin(), list.end(), gone.front(), earlier);
+    std::size_t j = 0;
+    for (auto it = out; it != list.end(); ++it) {
+        if (j < gone.size() && *it == gone[j]) {
+            ++j;
+            continue;
+        }
+        *out++ = *it;
+    }
+    list.erase(out, list.end());
+    if (j < gone.size()) DropDestroyed(list);  // not where they were expected: the long way
 }
 }  // namespace
 
@@ -67,6 +88,28 @@ void World::ListAdd(std::vector<GameObject*>& list, GameObject* o) {
                                [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
     if (it != list.end() && *it == o) return;
     list.insert(it, o);
+}
+
+void World::ListAdd(std::vector<GameObject*>& list, GameObject* o, ListBit bit) {
+    o->listed_ |= bit;
+    ListAdd(list, o);
+}
+
+void World::Tag(GameObject* o) {
+    if (o->tag_.empty()) return;
+    auto it = tagged_.find(o->tag_);
+    if (it == tagged_.end()) it = tagged_.emplace(o->tag_, std::vector<GameObject*>{}).first;
+    ListAdd(it->second, o);
+}
+
+void World::Untag(GameObject* o) {
+    if (o->tag_.empty()) return;
+    auto it = tagged_.find(o->tag_);
+    if (it == tagged_.end()) return;
+    std::vector<GameObject*>& list = it->second;
+    auto at = std::lower_bound(list.begin(), list.end(), o,
+                               [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    if (at != list.end() && *at == o) list.erase(at);
 }
 
 GameObject* ObjectRef::Get() const {
@@ -102,12 +145,13 @@ GameObject* World::NewObject(std::string name, GameObject* parent) {
     Slot& s = slots_[index];
     s.generation += 1;
     if (s.generation == 0) s.generation = 1;  // wrapped: 0 is reserved for "empty"
-    s.obj = std::make_unique<GameObject>();
+    s.obj = std::make_unique<GameObject>(std::move(name));
     GameObject* o = s.obj.get();
     o->world_ = this;
     o->ref_ = {index, s.generation};
     o->serial_ = nextSerial_++;
-    o->name = std::move(name);
+    if (!named_.empty())
+        if (auto it = named_.find(o->name); it != named_.end()) it->second.push_back(o);  // the latest in order
     if (parent) {
         o->parent_ = parent;
         parent->children_.push_back(o);
@@ -149,6 +193,7 @@ void World::QueueStartIfDue(GameObject* o) {
         startHeap_.push_back(o);
         std::push_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
     } else {
+        startQueueSorted_ = startQueue_.empty() || (startQueueSorted_ && startQueue_.back()->serial_ < o->serial_);
         startQueue_.push_back(o);
     }
 }
@@ -168,15 +213,15 @@ void World::Track(GameObject* o, Component* c) {
         o->updating_ = true;
     }
     if (c->steps_ & Component::kPointerOverStep) ++((c->steps_ & Component::kPointerOverOnPress) ? pointerOnPress_ : pointerEveryFrame_);
-    if (IsA<Camera>(*c)) ListAdd(cameras_, o);
-    if (IsA<BoxHitArea>(*c)) ListAdd(hitAreas_, o);
-    if (IsA<SpriteRenderer>(*c)) ListAdd(sprites_, o);
-    if (IsA<Button>(*c)) ListAdd(buttons_, o);
+    if (IsA<Camera>(*c)) ListAdd(cameras_, o, kCameras);
+    if (IsA<BoxHitArea>(*c)) ListAdd(hitAreas_, o, kHitAreas);
+    if (IsA<SpriteRenderer>(*c)) ListAdd(sprites_, o, kSprites);
+    if (IsA<Button>(*c)) ListAdd(buttons_, o, kButtons);
     // The interface elements a press may land on: a rectangle that draws an image or is a button.
     if ((IsA<RectTransform>(*c) || IsA<Image>(*c) || IsA<Button>(*c)) && o->GetComponent<RectTransform>() &&
         (o->GetComponent<Image>() || o->GetComponent<Button>()))
-        ListAdd(pressables_, o);
-    if (IsA<Canvas>(*c)) ListAdd(canvases_, o);
+        ListAdd(pressables_, o, kPressables);
+    if (IsA<Canvas>(*c)) ListAdd(canvases_, o, kCanvases);
 }
 
 void World::Untrack(GameObject* o) {
@@ -202,11 +247,18 @@ void World::Destroy(GameObject* obj) {
     if (!obj || obj->pendingDestroy_) return;
     obj->pendingDestroy_ = true;
     anyPendingDestroy_ = true;
+    doomed_.push_back(obj);
     for (GameObject* c : obj->children_) Destroy(c);
 }
 
 void World::Free(GameObject* obj) {
     Untrack(obj);
+    Untag(obj);
+    if (!named_.empty())
+        if (auto it = named_.find(obj->name); it != named_.end()) {
+            auto& list = it->second;
+            list.erase(std::remove(list.begin(), list.end(), obj), list.end());
+        }
     // Sequences go first: their frames may point at the components.
     obj->sequences_.clear();
     obj->components_.clear();
@@ -224,16 +276,31 @@ void World::ClearAll() {
     }
     order_.clear();
     anyPendingDestroy_ = false;
+    doomed_.clear();
+    tagged_.clear();
+    named_.clear();
     pressedButton_ = {};
     for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
         list->clear();
+    startQueueSorted_ = true;
+    startBatch_.clear();
+    startHeap_.clear();
     pointerEveryFrame_ = pointerOnPress_ = 0;
 }
 
 std::vector<GameObject*> World::FindObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (GameObject* o : order_)
-        if (o->tag == tag && !o->pendingDestroy_ && o->ActiveInHierarchy()) out.push_back(o);
+    auto keep = [&](GameObject* o) {
+        if (!o->pendingDestroy_ && o->ActiveInHierarchy()) out.push_back(o);
+    };
+    if (tag.empty()) {
+        for (GameObject* o : order_)
+            if (o->tag_.empty()) keep(o);
+        return out;
+    }
+    auto it = tagged_.find(tag);
+    if (it != tagged_.end())
+        for (GameObject* o : it->second) keep(o);
     return out;
 }
 
@@ -253,8 +320,17 @@ GameObject* World::Find(std::string_view nameOrPath) const {
         GameObject* o = FindByPath(nameOrPath);
         return o && o->ActiveInHierarchy() ? o : nullptr;
     }
-    for (GameObject* o : order_)
-        if (o->name == nameOrPath && !o->pendingDestroy_ && o->ActiveInHierarchy()) return o;
+    // The objects of a name asked for before are kept (names never change), so a name looked up
+    // every find walks the scene once.
+    auto it = named_.find(nameOrPath);
+    if (it == named_.end()) {
+        std::vector<GameObject*> all;
+        for (GameObject* o : order_)
+            if (o->name == nameOrPath) all.push_back(o);
+        it = named_.emplace(std::string(nameOrPath), std::move(all)).first;
+    }
+    for (GameObject* o : it->second)
+        if (!o->pendingDestroy_ && o->ActiveInHierarchy()) return o;
     return nullptr;
 }
 
@@ -263,7 +339,7 @@ Camera* World::MainCamera() const {
     for (GameObject* o : cameras_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
         if (Camera* c = o->GetComponent<Camera>()) {
-            if (o->tag == "MainCamera") return c;
+            if (o->tag_ == "MainCamera") return c;
             if (!any) any = c;
         }
     }
@@ -310,18 +386,29 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
                          std::vector<FieldReader::PendingRef>& pending, std::vector<GameObject*>& created, int depth,
                          int level) {
     if (!def.is_object()) return nullptr;
-    auto str = [&](const char* k) { return def.contains(k) && def[k].is_string() ? def[k].get<std::string>() : std::string(); };
+    // Each member looked up once: objects are made from templates in the frames of play.
+    auto member = [&](const char* k) -> const nlohmann::json* {
+        auto it = def.find(k);
+        return it == def.end() ? nullptr : &*it;
+    };
+    auto str = [&](const char* k) {
+        const nlohmann::json* m = member(k);
+        return m && m->is_string() ? m->get<std::string>() : std::string();
+    };
     GameObject* o = NewObject(str("name"), parent);
     created.push_back(o);
-    o->tag = str("tag");
-    if (def.contains("active") && def["active"].is_boolean()) o->activeSelf_ = def["active"].get<bool>();
-    if (def.contains("position")) o->localPosition = ReadVec3(def["position"], {}, o->name, "position");
-    if (def.contains("rotation")) o->localEulerAngles = ReadVec3(def["rotation"], {}, o->name, "rotation");
-    if (def.contains("scale")) o->localScale = ReadVec3(def["scale"], {1, 1, 1}, o->name, "scale");
-    if (def.contains("components") && def["components"].is_array()) {
-        for (const auto& cdef : def["components"]) {
-            std::string type = cdef.is_object() && cdef.contains("type") && cdef["type"].is_string()
-                                   ? cdef["type"].get<std::string>() : std::string();
+    o->tag_ = str("tag");
+    Tag(o);
+    if (const nlohmann::json* m = member("active"); m && m->is_boolean()) o->activeSelf_ = m->get<bool>();
+    if (const nlohmann::json* m = member("position")) o->localPosition = ReadVec3(*m, {}, o->name, "position");
+    if (const nlohmann::json* m = member("rotation")) o->localEulerAngles = ReadVec3(*m, {}, o->name, "rotation");
+    if (const nlohmann::json* m = member("scale")) o->localScale = ReadVec3(*m, {1, 1, 1}, o->name, "scale");
+    if (const nlohmann::json* list = member("components"); list && list->is_array()) {
+        for (const auto& cdef : *list) {
+            const nlohmann::json* typeMember = nullptr;
+            if (cdef.is_object())
+                if (auto t = cdef.find("type"); t != cdef.end() && t->is_string()) typeMember = &*t;
+            const std::string& type = typeMember ? typeMember->get_ref<const std::string&>() : kNoType;
             std::unique_ptr<Component> c = ComponentRegistry::Create(type);
             if (!c) {
                 Log::Error("object \"" + o->name + "\": unknown component type \"" + type + "\"");
@@ -337,9 +424,9 @@ GameObject* World::Build(const nlohmann::json& def, GameObject* parent, const st
             Track(o, raw);
         }
     }
-    if (def.contains("children")) {
+    if (const nlohmann::json* children = member("children")) {
         if (level + 1 < kMaxObjectDepth) {
-            BuildList(def["children"], o, sceneDir, pending, created, depth, level + 1);
+            BuildList(*children, o, sceneDir, pending, created, depth, level + 1);
         } else {
             Log::Error("object \"" + o->name + "\": its children are nested more than " +
                        std::to_string(kMaxObjectDepth) + " objects deep; left out");
@@ -484,14 +571,23 @@ void World::RunStartSteps() {
     // Only objects with a component woken and not yet started are looked at, in enumeration
     // order. Objects created by a Start step wait for the next frame's start step.
     if (startQueue_.empty()) return;
-    startHeap_.swap(startQueue_);
-    std::make_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+    // The objects queued before the step, in order (they mostly were queued in order: a scene's
+    // objects wake in it), merged with those that become due during the step, kept in a heap.
+    startBatch_.swap(startQueue_);
+    if (!startQueueSorted_) std::sort(startBatch_.begin(), startBatch_.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    startQueueSorted_ = true;
     inStartStep_ = true;
     startBound_ = nextSerial_;
-    while (!startHeap_.empty()) {
-        std::pop_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
-        GameObject* o = startHeap_.back();
-        startHeap_.pop_back();
+    std::size_t next = 0;
+    while (next < startBatch_.size() || !startHeap_.empty()) {
+        GameObject* o;
+        if (!startHeap_.empty() && (next == startBatch_.size() || startHeap_.front()->serial_ < startBatch_[next]->serial_)) {
+            std::pop_heap(startHeap_.begin(), startHeap_.end(), LaterSerial);
+            o = startHeap_.back();
+            startHeap_.pop_back();
+        } else {
+            o = startBatch_[next++];
+        }
         o->startQueued_ = false;
         startCursor_ = o->serial_;
         // An inactive one is queued again when it wakes.
@@ -505,17 +601,19 @@ void World::RunStartSteps() {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) break;  // switched off by its own start
         }
     }
+    startBatch_.clear();
     inStartStep_ = false;
 }
 
 void World::HandleButtons() {
     auto topButtonAt = [&](Vec2 p) -> Button* {
         Button* top = nullptr;
+        UiPlacements placed;
         for (GameObject* o : buttons_) {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
             Button* b = o->GetComponent<Button>();
             RectTransform* rt = o->GetComponent<RectTransform>();
-            if (b && rt && b->interactable && rt->ScreenRect().Contains(p)) top = b;  // later objects draw on top
+            if (b && rt && b->interactable && rt->ScreenRect(placed).Contains(p)) top = b;  // later objects draw on top
         }
         return top;
     };
@@ -581,24 +679,38 @@ void World::EndOfFrame() {
     if (anyPendingDestroy_) {
         anyPendingDestroy_ = false;
         // An object moved under a doomed parent after the parent was destroyed goes with it,
-        // so no survivor is left pointing at a freed parent.
-        for (std::size_t i = 0; i < order_.size(); ++i)
-            if (order_[i]->pendingDestroy_)
-                for (GameObject* c : order_[i]->children_)
-                    if (!c->pendingDestroy_) Destroy(c);
+        // so no survivor is left pointing at a freed parent. (Destroy adds to the list.)
+        for (std::size_t i = 0; i < doomed_.size(); ++i)
+            for (GameObject* c : doomed_[i]->children_)
+                if (!c->pendingDestroy_) Destroy(c);
+        // In enumeration order, as they are freed. Objects destroyed while these are freed
+        // (by a component's destructor) wait for the next frame's end, as before.
         std::vector<GameObject*> dead;
-        for (GameObject* o : order_)
-            if (o->pendingDestroy_) dead.push_back(o);
-        order_.erase(std::remove_if(order_.begin(), order_.end(), [](GameObject* o) { return o->pendingDestroy_; }),
-                     order_.end());
+        dead.swap(doomed_);
+        auto earlier = [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; };
+        std::sort(dead.begin(), dead.end(), earlier);
+        RemoveInOrder(order_, dead, earlier);
         for (GameObject* o : dead) {
             if (o->parent_ && !o->parent_->pendingDestroy_) {
                 auto& sib = o->parent_->children_;
                 sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
             }
         }
-        for (auto* list : {&startQueue_, &updaters_, &sequencers_, &cameras_, &hitAreas_, &sprites_, &buttons_, &pressables_, &canvases_})
-            DropDestroyed(*list);
+        // Each list loses the dead objects it holds; the others are not walked.
+        auto dropFrom = [&](std::vector<GameObject*>& list, auto holds) {
+            gone_.clear();
+            for (GameObject* o : dead)
+                if (holds(o)) gone_.push_back(o);
+            RemoveInOrder(list, gone_, earlier);
+        };
+        dropFrom(updaters_, [](const GameObject* o) { return o->updating_; });
+        dropFrom(sequencers_, [](const GameObject* o) { return o->sequencing_; });
+        const std::pair<std::vector<GameObject*>*, ListBit> kinds[] = {
+            {&cameras_, kCameras}, {&buttons_, kButtons}, {&hitAreas_, kHitAreas},
+            {&sprites_, kSprites}, {&pressables_, kPressables}, {&canvases_, kCanvases}};
+        for (auto [list, bit] : kinds) dropFrom(*list, [bit = bit](const GameObject* o) { return (o->listed_ & bit) != 0; });
+        if (std::any_of(dead.begin(), dead.end(), [](const GameObject* o) { return o->startQueued_; }))
+            DropDestroyed(startQueue_);
         for (GameObject* o : dead) o->sequences_.clear();
         for (GameObject* o : dead) Free(o);
     }
@@ -610,9 +722,10 @@ void World::EndOfFrame() {
 }
 
 bool World::PointerOverUi(Vec2 screen) const {
+    UiPlacements placed;
     for (GameObject* o : pressables_) {
         if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
-        if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen)) return true;
+        if (const RectTransform* rt = o->GetComponent<RectTransform>(); rt && rt->BlocksPointer(screen, placed)) return true;
     }
     return false;
 }
@@ -625,14 +738,27 @@ GameObject* World::Raycast(Vec2 screen, float maxDistance) const {
     GameObject* best = nullptr;
     float bestDist = 0;
     int bestOrder = 0;
+    // Hit areas mostly share their parent (a group of the picture): whether the parent is
+    // active and where the ray's point lies in its space are worked out once for a run of
+    // its children. (Turns are about z alone, so that point's x and y do not depend on z.)
+    const GameObject* parent = nullptr;
+    bool parentKnown = false, parentActive = false;
+    Vec3 inParent;
     for (GameObject* o : hitAreas_) {
-        if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
+        if (o->pendingDestroy_ || !o->activeSelf_) continue;
+        if (!parentKnown || o->parent_ != parent) {
+            parent = o->parent_;
+            parentKnown = true;
+            parentActive = !parent || parent->ActiveInHierarchy();
+            if (parentActive) inParent = parent ? parent->InverseTransformPoint({p.x, p.y, 0}) : Vec3{p.x, p.y, 0};
+        }
+        if (!parentActive) continue;
         BoxHitArea* hit = o->GetComponent<BoxHitArea>();
         if (!hit) continue;
-        Vec3 pos = o->Position();
-        float dist = pos.z - camPos.z;
+        float z = o->WorldZ();
+        float dist = z - camPos.z;
         if (dist < 0 || dist > maxDistance) continue;
-        if (!hit->Contains({p.x, p.y, pos.z})) continue;
+        if (!hit->ContainsLocal(o->FromParentSpace({inParent.x, inParent.y, 0}))) continue;
         SpriteRenderer* sr = o->GetComponent<SpriteRenderer>();
         int order = sr ? sr->order : 0;
         // Nearest first; at the same distance the one drawn on top.

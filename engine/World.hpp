@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -135,8 +136,15 @@ private:
     void TrackSequences(GameObject* o);
     void QueueStartIfDue(GameObject* o);
     void QueueStartsInTree(GameObject* o);
+    // The lists of objects with a component of a kind, each with its bit in GameObject::listed_.
+    enum ListBit : std::uint8_t { kCameras = 1, kHitAreas = 2, kSprites = 4, kButtons = 8, kPressables = 16, kCanvases = 32 };
     static void ListAdd(std::vector<GameObject*>& list, GameObject* o);
+    void ListAdd(std::vector<GameObject*>& list, GameObject* o, ListBit bit);
     static bool LaterSerial(const GameObject* a, const GameObject* b);
+    // The objects by tag: an object joins its tag's list when it gets the tag, leaves it when it
+    // loses the tag or goes.
+    void Tag(GameObject* o);
+    void Untag(GameObject* o);
 
     Resources* resources_;
     ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
@@ -144,6 +152,11 @@ private:
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> order_;
     bool anyPendingDestroy_ = false;
+    std::vector<GameObject*> doomed_;  // destroyed in this frame, to be freed at its end
+    // Objects with a tag, by tag, each list in enumeration order.
+    std::map<std::string, std::vector<GameObject*>, std::less<>> tagged_;
+    // The objects of each name Find has been asked for, in enumeration order.
+    mutable std::map<std::string, std::vector<GameObject*>, std::less<>> named_;
     std::vector<Template> templates_;
     std::vector<std::string> sceneFiles_;
     int activeScene_ = -1;
@@ -164,7 +177,9 @@ private:
     // sequences, and with a camera, hit area, sprite, button, pressable rectangle or canvas.
     std::uint64_t nextSerial_ = 1;
     std::vector<GameObject*> startQueue_;
-    std::vector<GameObject*> startHeap_;  // the start step's work, nearest in order first
+    bool startQueueSorted_ = true;        // startQueue_ is in enumeration order
+    std::vector<GameObject*> startBatch_;  // the start step's work queued before it, in order
+    std::vector<GameObject*> startHeap_;  // the start step's work that became due in it, nearest first
     bool inStartStep_ = false;
     std::uint64_t startCursor_ = 0;  // serial of the object starting now
     std::uint64_t startBound_ = 0;   // objects from this serial on were made in the step
@@ -172,6 +187,7 @@ private:
     std::vector<GameObject*> sequencers_;
     std::vector<GameObject*> cameras_, hitAreas_, sprites_, buttons_, pressables_, canvases_;
     std::vector<GameObject*> scratch_;
+    std::vector<GameObject*> gone_;  // EndOfFrame's: the dead objects of one list
     int pointerEveryFrame_ = 0;  // live components that take the pointer notification every frame
     int pointerOnPress_ = 0;     // live components that act on it only in a press's frame
 };

@@ -11,7 +11,7 @@ namespace gq {
 
 class Camera;
 
-class PanZoom : public Component {
+class PanZoom final : public Component {
 public:
     Camera* cam = nullptr;   // the scene's main camera, taken at start
     Vec3 dragOrigin;         // world point under the pointer when the current press began

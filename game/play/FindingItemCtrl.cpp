@@ -13,7 +13,7 @@ void FindingItemCtrl::Update() {
     isMoving = in.pointer.y >= kBarHeight;
     if (!isMoving) return;
     GameObject* hit = world.Raycast(in.pointer, kRayDistance);
-    if (hit && hit->tag == "hidden_item") Log::Info("clicked + ");
+    if (hit && hit->Tag() == "hidden_item") Log::Info("clicked + ");
 }
 
 }  // namespace gq

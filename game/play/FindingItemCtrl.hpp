@@ -5,7 +5,7 @@
 
 namespace gq {
 
-class FindingItemCtrl : public Component {
+class FindingItemCtrl final : public Component {
 public:
     bool isMoving = false;  // the pointer was at or above 600 screen pixels on the last held frame
 

@@ -10,7 +10,7 @@ namespace gq {
 
 class SearchingItemList;
 
-class HiddenItem : public Component {
+class HiddenItem final : public Component {
 public:
     int id = 0;                                     // item id, set in the scene
     SearchingItemList* searchingItemList = nullptr; // the level controller, set by level setup when the id is listed

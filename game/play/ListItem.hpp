@@ -7,7 +7,7 @@ namespace gq {
 
 class Text;
 
-class ListItem : public Component {
+class ListItem final : public Component {
 public:
     int id = 0;              // item id of the entry, set by level setup
     ObjectRef textObj;       // object whose Text shows the counter "n/5"

@@ -9,7 +9,7 @@
 
 namespace gq {
 
-class NamePanel : public Component {
+class NamePanel final : public Component {
 public:
     std::string text;   // the find number, "1" to "5", given by the hidden object
     ObjectRef textObj;  // child whose sprite shows the find number

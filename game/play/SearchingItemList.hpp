@@ -23,7 +23,7 @@ class InterstitialAd;
 struct AdsValue;
 class RewardedInterstitialAd;
 
-class SearchingItemList : public Component {
+class SearchingItemList final : public Component {
 public:
     Template listItemPrefab;                 // template of one item bar entry
     std::vector<int> listItems;              // the level's item ids; the scene's own list for theme 6

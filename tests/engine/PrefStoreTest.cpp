@@ -148,6 +148,29 @@ const std::vector<Case> kCases = {
      },
      "0-1", true, kNoInt, "a,"},
     {"append of nothing creates the key", [](PrefStore& s) { s.AppendString("0-1", ""); }, "0-1", true, kNoInt, ""},
+    // Reads in between: what was read before a write does not stay.
+    {"read while missing, then appended to",
+     [](PrefStore& s) {
+         s.HasKey("0-1");
+         s.AppendString("0-1", "a,");
+         s.GetString("0-1");
+         s.AppendString("0-1", "b,");
+     },
+     "0-1", true, kNoInt, "a,b,"},
+    {"read, then deleted",
+     [](PrefStore& s) {
+         s.SetInt("k", 1);
+         s.GetInt("k");
+         s.DeleteKey("k");
+     },
+     "k", false, kNoInt, kNoString},
+    {"read as the wrong type, then replaced",
+     [](PrefStore& s) {
+         s.SetString("k", "a,");
+         s.GetInt("k");
+         s.SetInt("k", 4);
+     },
+     "k", true, 4, kNoString},
 };
 
 void ExpectCase(const PrefStore& store, const Case& c, const char* where) {
@@ -473,6 +496,36 @@ TEST_F(PrefStoreTest, WritesTogetherSeeEachOtherJoinOuterCallsAndFailWhole) {
     EXPECT_FALSE(ran);
     EXPECT_TRUE(HasErrorWith(log, "none of them was made"));
     EXPECT_EQ(store->GetInt("level"), 2);
+}
+
+// Writes the file refused (a full disk) are not read back: neither a single write nor any
+// write of a group that could not be committed.
+TEST_F(PrefStoreTest, WritesThatFailedReadAsTheFileHasThem) {
+    test::InstallCommitKiller();
+    auto store = PrefStore::Open(file_);
+    store->SetInt("level", 1);
+    store->SetString("record", "a,");
+    ASSERT_EQ(store->GetInt("level"), 1);
+    LogCapture log;
+    test::FailLogWrites(true);
+    store->SetInt("level", 2);
+    store->AppendString("record", "b,");
+    EXPECT_FALSE(store->WriteTogether([&] {
+        store->SetInt("level", 3);
+        store->DeleteKey("record");
+        store->SetInt("hunts", 2);
+        EXPECT_EQ(store->GetInt("level"), 3) << "inside, the group's writes are seen";
+    }));
+    test::FailLogWrites(false);
+    EXPECT_TRUE(HasErrorWith(log, "cannot write \"level\""));
+    EXPECT_TRUE(HasErrorWith(log, "none of them was made"));
+    EXPECT_EQ(store->GetInt("level"), 1);
+    EXPECT_EQ(store->GetString("record"), "a,");
+    EXPECT_FALSE(store->HasKey("hunts"));
+    store.reset();
+    auto reopened = PrefStore::Open(file_);
+    EXPECT_EQ(reopened->GetInt("level"), 1);
+    EXPECT_EQ(reopened->GetString("record"), "a,");
 }
 
 // A write-ahead log as a killed session leaves it (twenty commits, one key each), then changed

@@ -43,6 +43,17 @@ Sequence FadeOut(SpriteRenderer* sr, std::shared_ptr<std::vector<float>> steps) 
     } while (a >= -0.05f);
 }
 
+// Starts `more` tickers on its own object when it first resumes (the object's list of
+// sequences grows under it), then goes on waiting like one.
+Sequence Spawner(GameObject* o, std::shared_ptr<Trace> trace, int more) {
+    co_await NextFrame{};
+    for (int i = 0; i < more; ++i) o->StartSequence("more", Ticker(trace, 0));
+    for (;;) {
+        co_await Wait{0.25f};
+        trace->resumedAt.push_back(-Time::frameCount);
+    }
+}
+
 class SequenceTest : public ::testing::Test {
 protected:
     void Frames(int n) {
@@ -66,6 +77,24 @@ TEST_F(SequenceTest, WaitsResumeAtTheFirstFrameTheirTimeHasPassed) {
     ASSERT_EQ(trace->resumedAt.size(), 2u);
     EXPECT_EQ(trace->resumedAt[0] - f0, 3);
     EXPECT_EQ(trace->resumedAt[1] - f0, 6);
+}
+
+TEST_F(SequenceTest, ASequenceThatStartsOthersOnItsObjectKeepsItsOwnWaits) {
+    platform.frameTime = 0.1f;
+    auto trace = std::make_shared<Trace>();
+    GameObject* o = world.CreateObject("o");
+    Frames(1);
+    std::int64_t f0 = Time::frameCount;
+    o->StartSequence("spawner", Spawner(o, trace, 6));
+    Frames(4);
+    // The six start in frame f0 + 1 and resume from the next; the spawner 0.25 s after f0 + 1.
+    std::vector<std::int64_t> expected;
+    for (std::int64_t f = f0 + 2; f <= f0 + 4; ++f) {
+        if (f == f0 + 4) expected.push_back(-f);  // first in the object's list
+        for (int i = 0; i < 6; ++i) expected.push_back(f);
+    }
+    EXPECT_EQ(trace->resumedAt, expected);
+    EXPECT_EQ(o->RunningSequences(), 7u);
 }
 
 TEST_F(SequenceTest, ZeroWaitResumesInTheNextFrameNotTheSameOne) {

@@ -125,6 +125,17 @@ TEST_F(WorldTest, InactiveObjectsWakeAndStartOnlyWhenActivated) {
     EXPECT_EQ(Take(), (std::vector<std::string>{"kid.update"}));
 }
 
+TEST_F(WorldTest, ObjectsSwitchedOnOutOfOrderStartInEnumerationOrder) {
+    Load(R"({"objects": [
+        {"name": "a", "active": false, "components": [{"type": "Probe"}]},
+        {"name": "b", "active": false, "components": [{"type": "Probe"}]},
+        {"name": "c", "active": false, "components": [{"type": "Probe"}]}]})");
+    for (const char* name : {"c", "a", "b"}) world.FindByPath(name)->SetActive(true);
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.start", "b.start", "c.start", "a.update", "b.update", "c.update"}));
+}
+
 TEST_F(WorldTest, ObjectsWokenByAStartStartInThatStepOnlyWhenLaterInOrder) {
     // "early" comes before the waker and starts a frame later; "late" comes after it and
     // starts in the same step; an object made in the step waits a frame too.
@@ -233,6 +244,70 @@ TEST_F(WorldTest, FindByTagSeesActiveObjectsInFileOrderOnEveryLoad) {
     Frames(3);
     Load(scene);
     EXPECT_EQ(names(), first);
+
+    // Objects made, tagged, retagged and destroyed at run time keep the order too.
+    GameObject* made = world.CreateObject("made");
+    made->SetTag("hidden_item");
+    world.FindByPath("h3")->SetTag("decor");
+    world.Destroy(world.FindByPath("group/h2"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"h1", "h0", "made"})) << "a destroyed one is gone at once";
+    world.EndOfFrame();
+    EXPECT_EQ(names(), (std::vector<std::string>{"h1", "h0", "made"}));
+    world.FindByPath("h3")->SetTag("hidden_item");
+    EXPECT_EQ(names(), (std::vector<std::string>{"h3", "h1", "h0", "made"}));
+    EXPECT_EQ(world.FindObjectsWithTag("decor"), std::vector<GameObject*>{});
+}
+
+// Find by name gives the first active object of that name in enumeration order, also after
+// objects of the name were made, switched off or destroyed since it was last asked.
+TEST_F(WorldTest, FindByNameFollowsObjectsMadeSwitchedOffAndDestroyed) {
+    Load(R"({"objects": [{"name": "group", "active": false}, {"name": "other"}, {"name": "group"}]})");
+    auto found = [&] { return world.Find("group"); };
+    GameObject* second = world.Objects()[2];
+    EXPECT_EQ(found(), second) << "the first one is switched off";
+    world.Objects()[0]->SetActive(true);
+    EXPECT_EQ(found(), world.Objects()[0]);
+    world.Destroy(world.Objects()[0]);
+    EXPECT_EQ(found(), second);
+    world.EndOfFrame();
+    EXPECT_EQ(found(), second);
+    world.Destroy(second);
+    world.EndOfFrame();
+    EXPECT_EQ(found(), nullptr);
+    GameObject* made = world.CreateObject("group");
+    EXPECT_EQ(found(), made);
+    EXPECT_EQ(world.Find("nothing"), nullptr);
+    world.CreateObject("nothing");
+    EXPECT_NE(world.Find("nothing"), nullptr);
+    Load(R"({"objects": [{"name": "group"}]})");
+    EXPECT_EQ(found(), world.Objects()[0]) << "a new scene";
+}
+
+// Destroying some objects takes them out of what the frame steps, rays and drawing look at,
+// and leaves the others in their order.
+TEST_F(WorldTest, DestroyedObjectsLeaveTheFramesListsAndTheRestKeepTheirOrder) {
+    Load(R"({"objects": [
+        {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera"}]},
+        {"name": "a", "position": [0, 0, 3], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "b", "position": [0, 0, 1], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "c", "position": [0, 0, 2], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]},
+        {"name": "d", "position": [0, 0, 0], "components": [{"type": "BoxHitArea", "size": [2, 2]}, {"type": "Probe"}]}]})");
+    Vec3 c = world.MainCamera()->WorldToScreenPoint({0, 0, 0});
+    Frames(1);
+    EXPECT_EQ(world.Raycast({c.x, c.y}, 100)->name, "d");
+    world.Destroy(world.FindByPath("d"));
+    world.Destroy(world.FindByPath("b"));
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"a.update", "c.update"}));
+    EXPECT_EQ(world.Raycast({c.x, c.y}, 100)->name, "c");
+    world.CreateObject("e")->AddComponent<Probe>();
+    world.Destroy(world.FindByPath("a"));
+    Frames(1);
+    Take();
+    Frames(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"c.update", "e.update"}));
+    EXPECT_EQ(world.Objects().size(), 3u);
 }
 
 TEST_F(WorldTest, ReferencesResolveAfterTheWholeSceneAndTemplatesCreateLiveObjects) {
@@ -394,6 +469,85 @@ TEST_F(WorldTest, ButtonsFireOnReleaseOverThePressedButton) {
     EXPECT_EQ(click({540, 200}, {560, 210}), 1);
     EXPECT_EQ(click({540, 200}, {900, 900}), 0) << "released elsewhere";
     EXPECT_EQ(click({900, 900}, {540, 200}), 0) << "pressed elsewhere";
+}
+
+// What covers the pointer: drawn images and buttons, placed in their parents' rectangles at
+// their canvas's scale; a canvas itself, a clear image or a switched-off panel covers nothing.
+TEST_F(WorldTest, InterfaceElementsCoverThePointerWhereTheyArePlaced) {
+    Load(R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas", "scaleFactor": 2}], "children": [
+          {"name": "panel", "position": [100, 300, 0], "components": [
+             {"type": "RectTransform", "size": [200, 100], "anchor": [0, 0], "pivot": [0, 0]},
+             {"type": "Image", "color": [0, 0, 0, 1]}], "children": [
+            {"name": "inner", "position": [100, 0, 0], "components": [
+               {"type": "RectTransform", "size": [50, 50], "anchor": [1, 1], "pivot": [1, 1]}, {"type": "Button"}]}]},
+          {"name": "plain", "position": [300, 300, 0], "children": [
+            {"name": "badge", "components": [{"type": "RectTransform", "size": [20, 20]}, {"type": "Image", "color": [1, 1, 1, 1]}]}]},
+          {"name": "clear", "components": [
+             {"type": "RectTransform", "size": [540, 100], "anchor": [0, 1], "pivot": [0, 1]}, {"type": "Image", "color": [1, 1, 1, 0]}]},
+          {"name": "off", "active": false, "components": [
+             {"type": "RectTransform", "size": [540, 960]}, {"type": "Image", "color": [1, 1, 1, 1]}]},
+          {"name": "sub", "components": [{"type": "Canvas", "scaleFactor": 1}, {"type": "RectTransform", "size": [540, 960]},
+                                         {"type": "Image", "color": [1, 1, 1, 1]}], "children": [
+            {"name": "tag", "components": [
+               {"type": "RectTransform", "size": [100, 100], "anchor": [0, 0], "pivot": [0, 0]}, {"type": "Image", "color": [1, 1, 1, 1]}]}]}]}]})");
+    Rect inner = world.FindByPath("Canvas/panel/inner")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_FLOAT_EQ(inner.x, 700);
+    EXPECT_FLOAT_EQ(inner.y, 700);
+    EXPECT_FLOAT_EQ(inner.w, 100);
+    EXPECT_FLOAT_EQ(inner.h, 100);
+    struct Case {
+        Vec2 at;
+        bool covered;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{400, 700}, true, "the panel"},
+        {{750, 750}, true, "the button outside its panel"},
+        {{650, 750}, false, "between them"},
+        {{540, 960}, true, "a badge under an object without a rectangle, in the middle of the screen"},
+        {{100, 1900}, false, "a clear image"},
+        {{50, 50}, true, "an image of the inner canvas, at its scale of 1"},
+        {{150, 150}, false, "where that image would be at the outer canvas's scale"},
+        {{1000, 1800}, false, "a canvas is no element, and the switched-off panel covers nothing"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(world.PointerOverUi(c.at), c.covered) << c.what;
+}
+
+// Areas under a turned, scaled group, one added to it later (after an area of another parent),
+// and one under a switched-off group.
+TEST_F(WorldTest, RaysFindAreasInsideTurnedScaledAndSwitchedOffGroups) {
+    Load(R"({"objects": [
+        {"name": "cam", "tag": "MainCamera", "position": [0, 0, -10], "components": [{"type": "Camera", "orthographicSize": 10}]},
+        {"name": "group", "position": [4, 0, 2], "rotation": [0, 0, 90], "scale": [2, 2, 1], "children": [
+            {"name": "g1", "components": [{"type": "BoxHitArea", "size": [1, 0.5]}]},
+            {"name": "g2", "position": [1, 0, -1], "components": [{"type": "BoxHitArea", "size": [1, 1]}]}]},
+        {"name": "loose", "position": [-4, 0, 0], "components": [{"type": "BoxHitArea", "size": [1, 1]}]},
+        {"name": "hidden", "active": false, "children": [
+            {"name": "h", "position": [-4, 3, 0], "components": [{"type": "BoxHitArea", "size": [1, 1]}]}]}]})");
+    GameObject* late = world.CreateObject("late", world.FindByPath("group"));
+    late->localPosition = {-1, 0, 0};
+    late->AddComponent<BoxHitArea>()->size = {1, 1};
+    Camera* cam = world.MainCamera();
+    ASSERT_NE(cam, nullptr);
+    auto hitAt = [&](float x, float y) {
+        Vec3 s = cam->WorldToScreenPoint({x, y, 0});
+        GameObject* o = world.Raycast({s.x, s.y}, 100);
+        return o ? o->name : std::string("nothing");
+    };
+    // g1 is 2 wide and 1 high in the group's space, turned upright: x 3.5..4.5, y -1..1.
+    EXPECT_EQ(hitAt(4, 0), "g1");
+    EXPECT_EQ(hitAt(4.2f, 0.9f), "g1");
+    EXPECT_EQ(hitAt(4.9f, 0), "nothing");
+    EXPECT_EQ(hitAt(4, 2), "g2");
+    EXPECT_EQ(hitAt(4, -2), "late");
+    EXPECT_EQ(hitAt(-4, 0), "loose");
+    EXPECT_EQ(hitAt(-4, 3), "nothing");
+    // g2 lies nearer the camera (z 1) than the group (z 2): within a reach of 11.5 only it counts.
+    Vec3 s = cam->WorldToScreenPoint({4, 2, 0});
+    EXPECT_EQ(world.Raycast({s.x, s.y}, 11.5f)->name, "g2");
+    s = cam->WorldToScreenPoint({4, 0, 0});
+    EXPECT_EQ(world.Raycast({s.x, s.y}, 11.5f), nullptr);
 }
 
 TEST_F(WorldTest, RaysHitTheNearestActiveAreaWithinTheirReach) {

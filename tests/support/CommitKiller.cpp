@@ -21,6 +21,7 @@ sqlite3_vfs* gReal = nullptr;
 sqlite3_vfs gVfs;
 sqlite3_io_methods gMethods;
 int gCountdown = 0;
+bool gFailLog = false;
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<WatchedFile*>(f)->real; }
 
@@ -29,8 +30,9 @@ int Read(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
     return Real(f)->pMethods->xRead(Real(f), buf, amount, offset);
 }
 int Write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
-    int rc = Real(f)->pMethods->xWrite(Real(f), buf, amount, offset);
     auto* w = reinterpret_cast<WatchedFile*>(f);
+    if (w->log && gFailLog) return SQLITE_FULL;
+    int rc = Real(f)->pMethods->xWrite(Real(f), buf, amount, offset);
     if (!w->log || rc != SQLITE_OK) return rc;
     if (amount == kFrameHeaderBytes) {
         // Bytes 4..7 of a frame header: the database size after a commit, 0 for other frames.
@@ -89,5 +91,7 @@ void InstallCommitKiller() {
 }
 
 void KillAfterCommits(int n) { gCountdown = n; }
+
+void FailLogWrites(bool fail) { gFailLog = fail; }
 
 }  // namespace gq::test

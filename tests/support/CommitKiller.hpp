@@ -10,5 +10,7 @@ namespace gq::test {
 void InstallCommitKiller();
 // SIGKILL right after the n-th commit from now (n >= 1); 0 disarms.
 void KillAfterCommits(int n);
+// While set, every write to a write-ahead log fails as on a full disk (nothing is written).
+void FailLogWrites(bool fail);
 
 }  // namespace gq::test

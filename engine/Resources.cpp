@@ -148,8 +148,11 @@ void Resources::BeginScene() {
 void Resources::EndSceneLoad() {
     loading_ = false;
     if (!renderer_) return;
-    renderer_->FinishTextures();
+    // The pictures of scenes left behind go before the rest of this scene's become textures,
+    // so that those find the memory given up (above all after pictures asked for between
+    // loads, when the scene left and the one coming are both held).
     KeepWithinBudget(0);
+    renderer_->FinishTextures();
 #ifdef __GLIBC__
     // The memory of the pictures given up in this load goes back to the system, once a load.
     if (releasedSinceTrim_) malloc_trim(0);

@@ -44,11 +44,16 @@ void ParsedFiles::Keep(Entry e) {
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& k) { return k.file == e.file; }),
                    entries_.end());
     if (!e.doc || !e.known) return;  // nothing to tell a later change by: not kept
-    if (entries_.size() >= kKept)
-        entries_.erase(std::min_element(entries_.begin(), entries_.end(),
-                                        [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
     e.lastUse = ++uses_;
     entries_.push_back(std::move(e));
+    std::uintmax_t bytes = 0;
+    for (const Entry& k : entries_) bytes += k.size;
+    while (entries_.size() > 1 && (entries_.size() > kKept || bytes > kKeptBytes)) {
+        auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+        bytes -= oldest->size;
+        entries_.erase(oldest);
+    }
 }
 
 void ParsedFiles::TakePrepared() {

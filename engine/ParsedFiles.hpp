@@ -26,9 +26,15 @@ public:
     // `maxDepth` deep) on a thread of their own, for a load that is coming: the next Get takes
     // what they gave. Where no thread can be started nothing happens, and Get reads as usual.
     void Prepare(const std::string& file, const std::string& dir, int maxDepth);
-    // Files kept, the least recently used goes first: a play scene and all it includes (its
-    // picture, the shared interface pieces) fit several times over.
+    // Files are kept while their text adds up to at most kKeptBytes (parsed, a file takes
+    // about three times its size), and at most kKept of them; the least recently used goes
+    // first, the file just kept always stays. A play scene and all it includes (its picture,
+    // the shared interface pieces) fit, so the levels of a theme find them; the parsed
+    // pictures of themes left behind do not pile up.
     static constexpr std::size_t kKept = 16;
+    static constexpr std::uintmax_t kKeptBytes = std::uintmax_t(1) << 20;
+    // Files kept now (tests).
+    std::size_t Kept() const { return entries_.size(); }
 
 private:
     struct Entry {

@@ -15,7 +15,19 @@
 namespace gq {
 
 Resources::Resources(std::string assetDir, RenderDevice* renderer, AudioDevice* audio)
-    : assetDir_(std::move(assetDir)), renderer_(renderer), audio_(audio) {}
+    : assetDir_(std::move(assetDir)), renderer_(renderer), audio_(audio) {
+    if (!renderer_) return;
+    std::ifstream in(assetDir_ + "/Textures/qoi_sizes.json");
+    if (!in) return;
+    nlohmann::json sizes = nlohmann::json::parse(in, nullptr, false);
+    if (!sizes.is_object()) return;
+    for (auto it = sizes.begin(); it != sizes.end(); ++it) {
+        const nlohmann::json& v = *it;
+        if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) continue;
+        int w = v[0].get<int>(), h = v[1].get<int>();
+        if (w > 0 && h > 0) pictureSizes_["Textures/" + it.key()] = {w, h};
+    }
+}
 
 std::string Resources::FileFor(const std::string& path, std::initializer_list<const char*> extensions) const {
     // Resource paths are relative names inside the asset folder; anything that tries to
@@ -39,8 +51,7 @@ Sprite Resources::LoadSprite(const std::string& path) {
         p.lastUse = ++uses_;
         // Released to keep within the budget: read again (the same texture id).
         if (p.texture && renderer_ && renderer_->TextureBytes(p.texture.id) == 0) {
-            std::size_t bytes = std::size_t(p.texture.width) * std::size_t(p.texture.height) * 4;
-            if (loading_) KeepWithinBudget(bytes);
+            if (loading_) KeepWithinBudget(p.bytes);
             renderer_->RequestTexture(FileFor(path, {".qoi", ".png"}));
             ++decodes_;
         }
@@ -49,6 +60,7 @@ Sprite Resources::LoadSprite(const std::string& path) {
         return s;
     }
     TextureInfo tex;
+    std::size_t bytes = 0;
     if (renderer_) {
         // The QOI copy decodes several times faster than the PNG it was made from.
         std::string file = FileFor(path, {".qoi", ".png"});
@@ -56,11 +68,18 @@ Sprite Resources::LoadSprite(const std::string& path) {
             tex = renderer_->RequestTexture(file);
             if (tex) {
                 ++decodes_;
+                bytes = std::size_t(tex.width) * std::size_t(tex.height) * 4;
+                // A copy stored smaller is drawn over the picture's own size.
+                auto own = pictureSizes_.find(path);
+                if (own != pictureSizes_.end() && file.size() > 4 && file.compare(file.size() - 4, 4, ".qoi") == 0) {
+                    tex.width = own->second.first;
+                    tex.height = own->second.second;
+                }
                 if (loading_) KeepWithinBudget(0);
             }
         }
     }
-    textures_[path] = {tex, scene_, ++uses_};
+    textures_[path] = {tex, bytes, scene_, ++uses_};
     ++sceneRequests_;
     s.texture = tex;
     return s;
@@ -129,8 +148,11 @@ void Resources::BeginScene() {
 void Resources::EndSceneLoad() {
     loading_ = false;
     if (!renderer_) return;
-    renderer_->FinishTextures();
+    // The pictures of scenes left behind go before the rest of this scene's become textures,
+    // so that those find the memory given up (above all after pictures asked for between
+    // loads, when the scene left and the one coming are both held).
     KeepWithinBudget(0);
+    renderer_->FinishTextures();
 #ifdef __GLIBC__
     // The memory of the pictures given up in this load goes back to the system, once a load.
     if (releasedSinceTrim_) malloc_trim(0);

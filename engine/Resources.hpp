@@ -1,7 +1,9 @@
 #pragma once
 // Pictures and sounds by resource path ("Textures/button/1_text" names
 // <assets>/Textures/button/1_text.qoi, or .png when there is no QOI copy). A path with no file
-// gives an empty sprite or clip, and the game goes on.
+// gives an empty sprite or clip, and the game goes on. A QOI copy may be stored smaller than
+// its picture (no larger than the picture is ever drawn): Textures/qoi_sizes.json names those
+// with the picture's own size, which its sprite keeps.
 //
 // Pictures are asked for without waiting: a sprite's size is known at once and its pixels are
 // decoded beside the main thread; a scene load ends by waiting for every picture it asked for,
@@ -64,7 +66,8 @@ public:
 
 private:
     struct Picture {
-        TextureInfo texture;
+        TextureInfo texture;        // the size the picture is laid out at
+        std::size_t bytes = 0;      // of the pixels it is stored with
         std::uint64_t scene = 0;    // the last scene that asked for it
         std::uint64_t lastUse = 0;  // when it was last asked for
     };
@@ -75,6 +78,8 @@ private:
     AudioDevice* audio_;
     std::unordered_map<std::string, Picture> textures_;
     std::unordered_map<std::string, std::uint32_t> clips_;
+    // Resource path -> the picture's own size, for QOI copies stored smaller.
+    std::unordered_map<std::string, std::pair<int, int>> pictureSizes_;
     std::size_t budget_ = std::size_t(48) << 20;
     std::uint64_t scene_ = 1;
     // Between BeginScene and EndSceneLoad. Releasing pictures to keep within the budget waits

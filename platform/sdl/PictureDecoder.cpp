@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 namespace gq {
@@ -16,6 +17,67 @@ std::uint32_t BigEndian(const unsigned char* p) {
 
 // Larger pictures than this are left to the plain path (SDL refuses surfaces past 2 GiB).
 constexpr std::uint64_t kMaxPixels = 1u << 28;
+
+// Where each of red, green, blue and alpha lies among the four bytes of a pixel, for formats
+// of 8-bit channels; false for any other format.
+bool ChannelBytes(Uint32 format, int bytes[4]) {
+    int bpp = 0;
+    Uint32 masks[4] = {};
+    if (!SDL_PixelFormatEnumToMasks(format, &bpp, &masks[0], &masks[1], &masks[2], &masks[3]) || bpp != 32) return false;
+    for (int c = 0; c < 4; ++c) {
+        bytes[c] = -1;
+        for (int b = 0; b < 4; ++b)
+            if (masks[c] == Uint32(0xFF) << (8 * b)) bytes[c] = SDL_BYTEORDER == SDL_LIL_ENDIAN ? b : 3 - b;
+        if (bytes[c] < 0) return false;
+    }
+    return true;
+}
+
+// `s` in `format`, its channels put in their new places in the same memory, so that the
+// picture is never held twice (as a conversion to a new surface holds it); nullptr, with `s`
+// untouched, where the formats are not both of four 8-bit channels.
+SDL_Surface* ReorderChannels(SDL_Surface* s, Uint32 format) {
+    int from[4], to[4];
+    if (SDL_MUSTLOCK(s) || !ChannelBytes(s->format->format, from) || !ChannelBytes(format, to)) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(s->pixels, s->w, s->h, 32, s->pitch, format);
+    if (!out) return nullptr;
+    // A pixel as four bytes in memory order, read as one word: byte b is bits 8b..8b+7.
+    unsigned shiftFrom[4], shiftTo[4];
+    for (int c = 0; c < 4; ++c) {
+        shiftFrom[c] = unsigned(8 * from[c]);
+        shiftTo[c] = unsigned(8 * to[c]);
+    }
+    // The usual case (the decoders' byte order to the software renderer's) swaps the first and
+    // third bytes and keeps the others: one word operation a pixel, which the compiler can do
+    // several pixels at a time.
+    bool swapOuter = from[0] == to[2] && from[2] == to[0] && from[1] == to[1] && from[3] == to[3] &&
+                     ((from[0] == 0 && from[2] == 2) || (from[0] == 2 && from[2] == 0));
+    for (int y = 0; y < s->h; ++y) {
+        Uint8* row = static_cast<Uint8*>(s->pixels) + std::size_t(y) * std::size_t(s->pitch);
+        if (swapOuter) {
+            Uint32* px = reinterpret_cast<Uint32*>(row);  // rows of 32-bit pixels are 4-byte aligned
+            for (int x = 0; x < s->w; ++x) {
+                Uint32 v = SDL_SwapLE32(px[x]);
+                px[x] = SDL_SwapLE32((v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16));
+            }
+            continue;
+        }
+        for (int x = 0; x < s->w; ++x) {
+            Uint32 v;
+            std::memcpy(&v, row + std::size_t(x) * 4, 4);
+            v = SDL_SwapLE32(v);
+            Uint32 out = 0;
+            for (int c = 0; c < 4; ++c) out |= ((v >> shiftFrom[c]) & 0xFFu) << shiftTo[c];
+            out = SDL_SwapLE32(out);
+            std::memcpy(row + std::size_t(x) * 4, &out, 4);
+        }
+    }
+    // The pixels change hands: the new surface frees them as the old one would have.
+    out->flags = (out->flags & ~Uint32(SDL_PREALLOC)) | (s->flags & (SDL_PREALLOC | SDL_SIMD_ALIGNED));
+    s->flags |= SDL_PREALLOC;
+    SDL_FreeSurface(s);
+    return out;
+}
 
 }  // namespace
 
@@ -52,6 +114,7 @@ SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind, Ui
                                                                                 : IMG_Load_RW(rw, 0);
     SDL_RWclose(rw);
     if (s && format != SDL_PIXELFORMAT_UNKNOWN && s->format->format != format && SDL_ISPIXELFORMAT_ALPHA(s->format->format)) {
+        if (SDL_Surface* reordered = ReorderChannels(s, format)) return reordered;
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
         if (converted) {  // otherwise kept as it is: the texture converts it
             SDL_FreeSurface(s);

@@ -75,6 +75,11 @@ std::uint32_t SdlAudioDevice::LoadClip(const std::string& file) {
     if (auto it = clipsByFile_.find(file); it != clipsByFile_.end()) return it->second;
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
     if (!chunk) return 0;
+    // The mixer converts a sound to the device's format in a buffer sized for the widest step
+    // of the conversion (a mono 16-bit file goes through 32-bit float stereo: four times its
+    // size) and keeps all of it; the sound itself takes only the first part.
+    if (chunk->allocated && chunk->alen > 0)
+        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
     clips_.push_back(chunk);
     auto id = std::uint32_t(clips_.size());
     clipsByFile_[file] = id;

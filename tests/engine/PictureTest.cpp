@@ -1,7 +1,8 @@
 // Pictures through the resources and the headless backend: asked for without waiting, ready
 // to draw once a scene load ends, given up beyond the picture budget once their scene has
 // gone, read again (under the same texture) when asked for or drawn; and the pipeline's QOI
-// copies draw exactly as their PNGs.
+// copies draw exactly as their PNGs, or, for pictures the scenes always draw smaller, are
+// stored smaller and keep their size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +46,25 @@ protected:
     std::vector<std::uint32_t> Drawn(const TextureInfo& tex) {
         R().Clear({0, 0, 0, 1});
         R().DrawTexture(tex, {0, 0, float(kScreenWidth), float(kScreenHeight)}, 0, {1, 1, 1, 1});
+        platform_->Present();
+        std::string shot = dir_.Path() + "/shot.png";
+        EXPECT_TRUE(R().SaveScreenshot(shot));
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(ReadPng(shot, w, h, px));
+        return px;
+    }
+    // Draws the texture over `dest` and reads that part of the frame back.
+    std::vector<std::uint32_t> DrawnAt(const TextureInfo& tex, const Rect& dest) {
+        std::vector<std::uint32_t> all = Drawn(tex, dest);
+        std::vector<std::uint32_t> part;
+        for (int y = int(kScreenHeight - dest.y - dest.h); y < int(kScreenHeight - dest.y); ++y)
+            for (int x = int(dest.x); x < int(dest.x + dest.w); ++x) part.push_back(all[std::size_t(y) * kScreenWidth + std::size_t(x)]);
+        return part;
+    }
+    std::vector<std::uint32_t> Drawn(const TextureInfo& tex, const Rect& dest) {
+        R().Clear({0, 0, 0, 1});
+        R().DrawTexture(tex, dest, 0, {1, 1, 1, 1});
         platform_->Present();
         std::string shot = dir_.Path() + "/shot.png";
         EXPECT_TRUE(R().SaveScreenshot(shot));
@@ -164,6 +184,53 @@ TEST_F(PictureTest, TheQoiCopyOfAPictureIsLoadedAndDrawsExactlyAsItsPng) {
     ASSERT_EQ(qoi.size(), png.size());
     EXPECT_TRUE(qoi == png);
     EXPECT_NE(Centre(qoi), 0x000000FFu);
+}
+
+TEST_F(PictureTest, APictureTheScenesOnlyDrawSmallerIsStoredSmallerAndKeepsItsSize) {
+    fs::create_directories(dir_.Path() + "/Textures/props");
+    fs::create_directories(dir_.Path() + "/scenes");
+    MakePicture("props/far", {0.2f, 0.6f, 0.9f, 1});
+    MakePicture("props/shown", {0.9f, 0.6f, 0.2f, 1});
+    MakePicture("props/unplaced", {0.5f, 0.5f, 0.5f, 1});
+    // At the closest zoom (6) a world unit takes 160 pixels: "far", a quarter of a unit per 100
+    // of its pixels, takes 0.4 screen pixels a pixel. "shown" is also an interface image.
+    std::ofstream(dir_.Path() + "/scenes/scenes.json") << R"({"scenes": ["play.json"]})";
+    std::ofstream(dir_.Path() + "/scenes/play.json") << R"({"objects": [
+        {"name": "cam", "components": [{"type": "Camera", "orthographicSize": 10}, {"type": "PanZoom", "zoomOutMin": 6}]},
+        {"name": "a", "scale": [0.25, 0.25, 1], "components": [{"type": "SpriteRenderer", "sprite": "Textures/props/far"}]},
+        {"name": "b", "scale": [0.1, 0.1, 1], "components": [{"type": "SpriteRenderer", "sprite": "Textures/props/shown"}]},
+        {"name": "Canvas", "components": [{"type": "Canvas"}],
+         "children": [{"name": "i", "components": [{"type": "Image", "sprite": "Textures/props/shown"}]}]}]})";
+    std::string tool = std::string(GQ_BINARY_DIR) + "/tools/gq_texpack --dir " + dir_.Path() + "/Textures --scenes " +
+                       dir_.Path() + "/scenes --fit props > /dev/null";
+    ASSERT_EQ(std::system(tool.c_str()), 0);
+
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.BeginScene();
+    Sprite far = res.LoadSprite("Textures/props/far"), shown = res.LoadSprite("Textures/props/shown"),
+           unplaced = res.LoadSprite("Textures/props/unplaced");
+    res.EndSceneLoad();
+    // Stored at 0.4 of its size and half as much again: 0.6.
+    const std::size_t farW = kScreenWidth * 6 / 10, farH = kScreenHeight * 6 / 10;
+    EXPECT_EQ(R().TextureBytes(far.texture.id), farW * farH * 4);
+    EXPECT_EQ(far.texture.width, kScreenWidth) << "laid out at the picture's own size";
+    EXPECT_EQ(far.texture.height, kScreenHeight);
+    EXPECT_EQ(R().TextureBytes(shown.texture.id), kFullScreenBytes) << "drawn at sizes the scenes do not tell";
+    EXPECT_EQ(R().TextureBytes(unplaced.texture.id), kFullScreenBytes) << "placed nowhere";
+
+    // Drawn where the closest zoom draws it, it looks as its PNG does there.
+    Rect at{100, 100, kScreenWidth * 0.4f, kScreenHeight * 0.4f};
+    std::vector<std::uint32_t> copy = DrawnAt(far.texture, at), png = DrawnAt(R().LoadTexture(Png("props/far")), at);
+    ASSERT_EQ(copy.size(), png.size());
+    double worst = 0, total = 0;
+    for (std::size_t i = 0; i < copy.size(); ++i)
+        for (int shift : {8, 16, 24}) {
+            double d = std::abs(int(copy[i] >> shift & 0xFF) - int(png[i] >> shift & 0xFF));
+            worst = std::max(worst, d);
+            total += d;
+        }
+    EXPECT_LT(total / double(copy.size() * 3), 1.0) << "on average within a level in 255";
+    EXPECT_LT(worst, 64) << "the square's edge may fall a pixel apart, no more";
 }
 
 }  // namespace

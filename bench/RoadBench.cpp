@@ -57,10 +57,12 @@ BENCHMARK(BM_PlaySceneLoad)->Arg(0)->Arg(6)->Unit(benchmark::kMillisecond);
 // A frame in which a scene was replaced is a load frame: the first load of a scene in the
 // process decodes its pictures, a later one (the next level of a theme) should find them kept.
 // Figures: p50 and p99 of every other frame, the count of frames over 16.7 ms other than first
-// loads, the slowest first load and reload, and the p99 of the heaviest play scene's frames.
+// loads, the slowest first load and reload, and the p99 of the heaviest play scene's frames:
+// all their steps, and their game logic alone (steps 1-6: without the drawing step, which
+// headless turns decoded pictures into textures).
 void BM_BotPlaythrough(benchmark::State& state) {
     Log::SetConsole(false);
-    std::vector<double> play, heaviest;
+    std::vector<double> play, heaviest, heaviestLogic;
     double longestFirstLoad = 0, longestReload = 0, longestOther = 0;
     int over = 0, frames = 0, firstLoads = 0;
     for (auto _ : state) {
@@ -72,7 +74,11 @@ void BM_BotPlaythrough(benchmark::State& state) {
         std::set<int> seen{0};
         std::map<int, std::size_t> objectsOf;
         ObjectRef marker = host.GetWorld().Objects().empty() ? ObjectRef{} : host.GetWorld().Objects().front()->Ref();
-        std::vector<std::pair<int, double>> sceneFrames;  // scene index, ms
+        struct SceneFrame {
+            int scene;
+            double us, logicUs;
+        };
+        std::vector<SceneFrame> sceneFrames;
         while (!bot.Finished() && !bot.Stuck() && frames < 200000) {
             auto t0 = std::chrono::steady_clock::now();
             host.Step();
@@ -94,7 +100,7 @@ void BM_BotPlaythrough(benchmark::State& state) {
                 play.push_back(ms * 1000);
                 longestOther = std::max(longestOther, ms);
                 if (ms > 1000.0 / 60) ++over;
-                sceneFrames.push_back({w.ActiveSceneIndex(), ms * 1000});
+                sceneFrames.push_back({w.ActiveSceneIndex(), ms * 1000, host.GetRuntime().Stats().lastLogicMs * 1000});
             }
             objectsOf[w.ActiveSceneIndex()] = std::max(objectsOf[w.ActiveSceneIndex()], w.Objects().size());
             bot.Tick(w);
@@ -103,14 +109,18 @@ void BM_BotPlaythrough(benchmark::State& state) {
         int heavy = 1;
         for (auto [scene, n] : objectsOf)
             if (scene > 0 && n > objectsOf[heavy]) heavy = scene;
-        for (auto [scene, us] : sceneFrames)
-            if (scene == heavy) heaviest.push_back(us);
+        for (const SceneFrame& f : sceneFrames)
+            if (f.scene == heavy) {
+                heaviest.push_back(f.us);
+                heaviestLogic.push_back(f.logicUs);
+            }
         state.counters["heaviest_scene"] = heavy;
     }
     state.counters["frames"] = frames;
     state.counters["p50_us"] = bench::Percentile(play, 50);
     state.counters["p99_us"] = bench::Percentile(play, 99);
     state.counters["heaviest_p99_us"] = bench::Percentile(heaviest, 99);
+    state.counters["heaviest_logic_p99_us"] = bench::Percentile(heaviestLogic, 99);
     state.counters["longest_other_ms"] = longestOther;
     state.counters["over_16_7ms"] = over;
     state.counters["first_loads"] = firstLoads;

@@ -63,6 +63,7 @@ bool Runtime::Frame() {
     // 6. destruction and scene change
     world_.EndOfFrame();
     step(FrameLog::kEnd);
+    auto logicDone = Clock::now();
 
     // 7. drawing
     if (drawEveryFrame_) DrawNow();
@@ -73,6 +74,7 @@ bool Runtime::Frame() {
     stats_.frames += 1;
     stats_.simulatedSeconds += dt;
     stats_.totalStepMs += ms;
+    stats_.lastLogicMs = std::chrono::duration<double, std::milli>(logicDone - t0).count();
     if (ms > stats_.longestStepMs) stats_.longestStepMs = ms;
     if (logged) FrameLog::Frame(Time::frameCount, steps);
     Log::FlushIfDue();

@@ -32,6 +32,7 @@ struct FrameStats {
     double simulatedSeconds = 0; // sum of frame times
     double longestStepMs = 0;    // the slowest frame's steps 1-7, wall clock
     double totalStepMs = 0;      // all frames' steps, wall clock
+    double lastLogicMs = 0;      // the last frame's steps 1-6 (all but drawing), wall clock
 };
 
 class Runtime {

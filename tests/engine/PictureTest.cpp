@@ -44,15 +44,7 @@ protected:
     }
     // Draws the texture over the whole screen and reads the frame back.
     std::vector<std::uint32_t> Drawn(const TextureInfo& tex) {
-        R().Clear({0, 0, 0, 1});
-        R().DrawTexture(tex, {0, 0, float(kScreenWidth), float(kScreenHeight)}, 0, {1, 1, 1, 1});
-        platform_->Present();
-        std::string shot = dir_.Path() + "/shot.png";
-        EXPECT_TRUE(R().SaveScreenshot(shot));
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> px;
-        EXPECT_TRUE(ReadPng(shot, w, h, px));
-        return px;
+        return Drawn(tex, {0, 0, float(kScreenWidth), float(kScreenHeight)});
     }
     // Draws the texture over `dest` and reads that part of the frame back.
     std::vector<std::uint32_t> DrawnAt(const TextureInfo& tex, const Rect& dest) {
@@ -62,6 +54,7 @@ protected:
             for (int x = int(dest.x); x < int(dest.x + dest.w); ++x) part.push_back(all[std::size_t(y) * kScreenWidth + std::size_t(x)]);
         return part;
     }
+    // Draws the texture over `dest` and reads the whole frame back.
     std::vector<std::uint32_t> Drawn(const TextureInfo& tex, const Rect& dest) {
         R().Clear({0, 0, 0, 1});
         R().DrawTexture(tex, dest, 0, {1, 1, 1, 1});

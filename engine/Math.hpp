@@ -45,6 +45,17 @@ inline int SaturatingInt(float v) {
     return int(v);
 }
 
+// The half width and height of the box around a rectangle of half size hw x hh turned
+// `degrees` about its centre (the sides of a turned sprite, for culling and clipping).
+inline void TurnedHalfSize(double degrees, double& hw, double& hh) {
+    if (degrees == 0) return;
+    double rad = degrees * 3.14159265358979323846 / 180.0;
+    double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
+    double w = hw * c + hh * s, h = hw * s + hh * c;
+    hw = w;
+    hh = h;
+}
+
 // The virtual phone screen every backend draws into and reports input in.
 inline constexpr int kScreenWidth = 1080;
 inline constexpr int kScreenHeight = 1920;

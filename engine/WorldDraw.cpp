@@ -21,15 +21,9 @@ bool UnderCanvas(const GameObject* o) {
 // The margin covers the filtering at its edge.
 bool OnScreen(const Rect& r, float degrees) {
     constexpr float kMargin = 2;
-    float cx = r.x + r.w * 0.5f, cy = r.y + r.h * 0.5f;
-    float hw = r.w * 0.5f, hh = r.h * 0.5f;
-    if (degrees != 0) {
-        float rad = degrees * 3.14159265358979f / 180.0f;
-        float c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
-        float ew = hw * c + hh * s, eh = hw * s + hh * c;
-        hw = ew;
-        hh = eh;
-    }
+    double cx = r.x + r.w * 0.5, cy = r.y + r.h * 0.5;
+    double hw = r.w * 0.5, hh = r.h * 0.5;
+    TurnedHalfSize(degrees, hw, hh);
     if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(hw) || !std::isfinite(hh)) return true;  // let the device decide
     return cx + hw >= -kMargin && cx - hw <= kScreenWidth + kMargin && cy + hh >= -kMargin &&
            cy - hh <= kScreenHeight + kMargin;

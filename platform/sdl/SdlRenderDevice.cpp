@@ -60,13 +60,7 @@ std::uint64_t Bits(int v) { return std::uint32_t(v); }
 // (empty when it misses it).
 SDL_Rect PixelBounds(const SDL_FRect& r, double angle) {
     double cx = r.x + r.w * 0.5, cy = r.y + r.h * 0.5, hw = r.w * 0.5, hh = r.h * 0.5;
-    if (angle != 0) {
-        double rad = angle * 3.14159265358979323846 / 180.0;
-        double c = std::fabs(std::cos(rad)), s = std::fabs(std::sin(rad));
-        double ew = hw * c + hh * s, eh = hw * s + hh * c;
-        hw = ew;
-        hh = eh;
-    }
+    TurnedHalfSize(angle, hw, hh);
     double x0 = std::max(0.0, std::floor(cx - hw) - 2), y0 = std::max(0.0, std::floor(cy - hh) - 2);
     double x1 = std::min(double(kScreenWidth), std::ceil(cx + hw) + 2);
     double y1 = std::min(double(kScreenHeight), std::ceil(cy + hh) + 2);

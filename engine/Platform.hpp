@@ -79,6 +79,9 @@ public:
     virtual void Stop(std::uint32_t voice) = 0;
     virtual void SetVolume(std::uint32_t voice, float volume) = 0;
     virtual bool IsPlaying(std::uint32_t voice) const = 0;
+    // Once a frame, from the backend's input step, for a device that opens in the background:
+    // what was asked of it before it was there happens now. Never waits; whether it is there.
+    virtual bool Update() { return true; }
 };
 
 class Platform {

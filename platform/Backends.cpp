@@ -12,6 +12,8 @@ std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& o
     return HeadlessPlatform::Create(options.fontFile, options.fixedFrameTime);
 }
 
-std::unique_ptr<AudioDevice> CreateSdlAudioDevice() { return std::make_unique<SdlAudioDevice>(); }
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice(std::function<void()> beforeOpening) {
+    return std::make_unique<SdlAudioDevice>(std::move(beforeOpening));
+}
 
 }  // namespace gq

@@ -1,6 +1,7 @@
 #pragma once
 // The backends the app can pick. Nothing here names an SDL type, so the app and the
 // tests stay free of SDL headers.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options);
 // No window and no sound device; nullptr (and an error line) only when out of memory.
 std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options);
 // The desktop's sound on its own (SDL2_mixer, falling back to SDL's silent driver), for
-// tools and tests that need real mixer behaviour without a window.
-std::unique_ptr<AudioDevice> CreateSdlAudioDevice();
+// tools and tests that need real mixer behaviour without a window. `beforeOpening` (tests)
+// runs on the device's opening thread before it opens.
+std::unique_ptr<AudioDevice> CreateSdlAudioDevice(std::function<void()> beforeOpening = {});
 
 }  // namespace gq

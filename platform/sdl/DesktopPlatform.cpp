@@ -111,6 +111,7 @@ std::optional<InputEvent> DesktopPlatform::Translate(const SDL_Event& e) {
 }
 
 void DesktopPlatform::PollInput(InputAccumulator& input) {
+    audio_->Update();  // the sound device, once it has opened
     input.BeginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e))

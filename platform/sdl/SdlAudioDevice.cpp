@@ -25,30 +25,35 @@ bool OpenMixer() {
 
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice() {
+SdlAudioDevice::SdlAudioDevice() { Start({}); }
+
+SdlAudioDevice::SdlAudioDevice(std::function<void()> beforeOpening) { Start(std::move(beforeOpening)); }
+
+void SdlAudioDevice::Start(std::function<void()> beforeOpening) {
+    auto run = [this, before = std::move(beforeOpening)] {
+        if (before) before();
+        mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
+        if (OpenMixer()) audioInit_ = opened_ = true;
+        else openingNote_ = "audio: no sound device (" + std::string(SDL_GetError()) + "), playing silently";
+        openDone_.store(true, std::memory_order_release);
+    };
     try {
-        opening_ = std::thread([this] { Open(); });
+        opening_ = std::thread(run);
     } catch (const std::system_error&) {
-        Open();  // no threads here: open it now
+        run();  // no threads here: open it now
     }
 }
 
-void SdlAudioDevice::Open() {
-    mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
-    if (OpenMixer()) audioInit_ = opened_ = true;
-    else openingNote_ = "audio: no sound device (" + std::string(SDL_GetError()) + "), playing silently";
-}
-
-void SdlAudioDevice::Ready() const {
-    if (!opening_.joinable()) return;
-    opening_.join();
-    auto* self = const_cast<SdlAudioDevice*>(this);  // finishing the opening, once
+void SdlAudioDevice::Settle(bool wait) {
+    if (settled_ || (!wait && !openDone_.load(std::memory_order_acquire))) return;
+    if (opening_.joinable()) opening_.join();
+    settled_ = true;
     if (!opened_) {
         Log::Info(openingNote_);
         // Overrides even an SDL_AUDIODRIVER from the environment: that one just failed. Set here
         // on the main thread, where hints are read, not on the opening thread.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        self->audioInit_ = self->opened_ = OpenMixer();
+        audioInit_ = opened_ = OpenMixer();
         if (!opened_) Log::Error("audio: the silent driver failed too: " + std::string(SDL_GetError()));
     }
     if (opened_) {
@@ -56,40 +61,79 @@ void SdlAudioDevice::Ready() const {
         // first millisecond after SDL started would read as "not paused" and be lost.
         while (SDL_GetTicks64() == 0) SDL_Delay(1);
         Mix_AllocateChannels(32);
-        self->generation_.assign(32, 0);
+        generation_.assign(32, 0);
+    }
+    // What the game asked for meanwhile, as if the device had been there all along.
+    for (Clip& c : clips_) LoadPendingClip(c);
+    for (EarlyVoice& v : early_) {
+        if (v.stopped) continue;
+        v.voice = PlayNow(v.clip, v.volume, v.loop);
+        if (v.paused) Pause(v.voice);
     }
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
-    Ready();
+    Settle(true);
     if (opened_) Mix_HaltChannel(-1);
-    for (Mix_Chunk* c : clips_) Mix_FreeChunk(c);
+    for (Clip& c : clips_)
+        if (c.chunk) Mix_FreeChunk(c.chunk);
     if (opened_) Mix_CloseAudio();
     if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (mixInitFlags_) Mix_Quit();
 }
 
-std::uint32_t SdlAudioDevice::LoadClip(const std::string& file) {
-    Ready();
-    if (!opened_) return 0;
-    if (auto it = clipsByFile_.find(file); it != clipsByFile_.end()) return it->second;
-    Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-    if (!chunk) return 0;
+void SdlAudioDevice::LoadPendingClip(Clip& c) {
+    if (c.loaded) return;
+    c.loaded = true;
+    if (!opened_) return;
+    c.chunk = Mix_LoadWAV(c.file.c_str());
+    if (!c.chunk) {
+        Log::Error("audio: \"" + c.file + "\" could not be read: " + std::string(SDL_GetError()));
+        return;
+    }
     // The mixer converts a sound to the device's format in a buffer sized for the widest step
     // of the conversion (a mono 16-bit file goes through 32-bit float stereo: four times its
     // size) and keeps all of it; the sound itself takes only the first part.
-    if (chunk->allocated && chunk->alen > 0)
-        if (void* fitted = SDL_realloc(chunk->abuf, chunk->alen)) chunk->abuf = static_cast<Uint8*>(fitted);
-    clips_.push_back(chunk);
+    if (c.chunk->allocated && c.chunk->alen > 0)
+        if (void* fitted = SDL_realloc(c.chunk->abuf, c.chunk->alen)) c.chunk->abuf = static_cast<Uint8*>(fitted);
+}
+
+std::uint32_t SdlAudioDevice::LoadClip(const std::string& file) {
+    Settle(false);
+    if (settled_ && !opened_) return 0;
+    if (auto it = clipsByFile_.find(file); it != clipsByFile_.end()) return it->second;
+    Clip c;
+    c.file = file;
+    if (settled_) {
+        LoadPendingClip(c);
+        if (!c.chunk) return 0;
+    } else if (SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb")) {
+        SDL_RWclose(rw);  // there: it is read once the device is
+    } else {
+        return 0;
+    }
+    clips_.push_back(std::move(c));
     auto id = std::uint32_t(clips_.size());
     clipsByFile_[file] = id;
     return id;
 }
 
+std::uint32_t SdlAudioDevice::Mixer(std::uint32_t voice) const {
+    if (!(voice & kEarly)) return voice;
+    std::uint32_t i = voice & ~kEarly;
+    return i >= 1 && i <= early_.size() ? early_[i - 1].voice : 0;
+}
+
+SdlAudioDevice::EarlyVoice* SdlAudioDevice::Early(std::uint32_t voice) {
+    std::uint32_t i = voice & ~kEarly;
+    if (settled_ || !(voice & kEarly) || i < 1 || i > early_.size()) return nullptr;
+    return &early_[i - 1];
+}
+
 int SdlAudioDevice::Channel(std::uint32_t voice) const {
-    Ready();
+    voice = Mixer(voice);
     int ch = int(voice & 0xFF) - 1;
-    if (ch < 0 || ch >= int(generation_.size()) || generation_[ch] != (voice >> 8)) return -1;
+    if (ch < 0 || ch >= int(generation_.size()) || generation_[std::size_t(ch)] != (voice >> 8)) return -1;
     return ch;
 }
 
@@ -103,38 +147,62 @@ int SdlAudioDevice::FreeChannel() {
 }
 
 std::uint32_t SdlAudioDevice::Play(std::uint32_t clip, float volume, bool loop) {
-    Ready();
+    Settle(false);
     if (clip == 0 || clip > clips_.size()) return 0;
+    if (settled_) return PlayNow(clip, volume, loop);
+    EarlyVoice v;
+    v.clip = clip;
+    v.volume = volume;
+    v.loop = loop;
+    early_.push_back(v);
+    return kEarly | std::uint32_t(early_.size());
+}
+
+std::uint32_t SdlAudioDevice::PlayNow(std::uint32_t clip, float volume, bool loop) {
+    if (!opened_ || clip == 0 || clip > clips_.size() || !clips_[clip - 1].chunk) return 0;
     int ch = FreeChannel();
     if (ch < 0) return 0;
     // Volume first, so the first samples are not heard at the channel's old volume.
     Mix_Volume(ch, MixVolume(volume));
-    if (Mix_PlayChannel(ch, clips_[clip - 1], loop ? -1 : 0) < 0) return 0;
-    generation_[ch] = (generation_[ch] + 1) & 0xFFFFFF;
-    return (generation_[ch] << 8) | std::uint32_t(ch + 1);
+    if (Mix_PlayChannel(ch, clips_[clip - 1].chunk, loop ? -1 : 0) < 0) return 0;
+    std::uint32_t& gen = generation_[std::size_t(ch)];
+    gen = (gen + 1) & kGenerationMask;
+    return (gen << 8) | std::uint32_t(ch + 1);
 }
 
 void SdlAudioDevice::Pause(std::uint32_t voice) {
-    if (int ch = Channel(voice); ch >= 0) Mix_Pause(ch);
+    Settle(false);
+    if (EarlyVoice* v = Early(voice)) v->paused = true;
+    else if (int ch = Channel(voice); ch >= 0) Mix_Pause(ch);
 }
 
 void SdlAudioDevice::Resume(std::uint32_t voice) {
-    if (int ch = Channel(voice); ch >= 0) Mix_Resume(ch);
+    Settle(false);
+    if (EarlyVoice* v = Early(voice)) v->paused = false;
+    else if (int ch = Channel(voice); ch >= 0) Mix_Resume(ch);
 }
 
 void SdlAudioDevice::Stop(std::uint32_t voice) {
-    if (int ch = Channel(voice); ch >= 0) {
+    Settle(false);
+    if (EarlyVoice* v = Early(voice)) {
+        v->stopped = true;
+    } else if (int ch = Channel(voice); ch >= 0) {
         Mix_HaltChannel(ch);
         // The id is spent even before the channel is reused.
-        generation_[ch] = (generation_[ch] + 1) & 0xFFFFFF;
+        std::uint32_t& gen = generation_[std::size_t(ch)];
+        gen = (gen + 1) & kGenerationMask;
     }
 }
 
 void SdlAudioDevice::SetVolume(std::uint32_t voice, float volume) {
-    if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
+    Settle(false);
+    if (EarlyVoice* v = Early(voice)) v->volume = volume;
+    else if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
 }
 
 bool SdlAudioDevice::IsPlaying(std::uint32_t voice) const {
+    const_cast<SdlAudioDevice*>(this)->Settle(false);
+    if (const EarlyVoice* v = const_cast<SdlAudioDevice*>(this)->Early(voice)) return !v->stopped && !v->paused;
     int ch = Channel(voice);
     return ch >= 0 && Mix_Playing(ch) && !Mix_Paused(ch);
 }

@@ -83,6 +83,7 @@ Vec2 WebPlatform::ToCanvas(Vec2 screen) const {
 }
 
 void WebPlatform::PollInput(InputAccumulator& input) {
+    audio_->Update();  // the sound device, once it has opened
     input.BeginFrame();
     SDL_Event e;
     // A page has no close button of its own: closing the tab ends everything at once, and

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Log.hpp"
@@ -709,6 +712,7 @@ TEST(PlatformSdlAudio, StaleVoicesDoNothing) {
     WriteWav(scratch.File("loop.wav"));
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::unique_ptr<AudioDevice> audio = CreateSdlAudioDevice();
+    while (!audio->Update()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(audio->LoadClip(scratch.File("absent.wav")), 0u);
     std::uint32_t clip = audio->LoadClip(scratch.File("loop.wav"));
     ASSERT_NE(clip, 0u);
@@ -738,6 +742,72 @@ TEST(PlatformSdlAudio, StaleVoicesDoNothing) {
     for (int i = 0; i < 40; ++i) voices.push_back(audio->Play(clip, 0.1f, true));
     for (std::uint32_t v : voices) EXPECT_TRUE(audio->IsPlaying(v));
     EXPECT_TRUE(audio->IsPlaying(second));
+}
+
+// The device opens on a thread of its own, and the game never waits for it (a missing sound
+// card takes a tenth of a second to give up on): what is asked meanwhile happens once it is there.
+TEST(PlatformSdlAudio, NothingWaitsForTheDeviceToOpen) {
+    Scratch scratch;
+    WriteWav(scratch.File("loop.wav"));
+    WriteWav(scratch.File("blip.wav"), 400);
+    std::ofstream(scratch.File("noise.wav")) << "not a sound";
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::unique_ptr<AudioDevice> audio = CreateSdlAudioDevice([released] { released.wait(); });
+
+    EXPECT_EQ(audio->LoadClip(scratch.File("absent.wav")), 0u);
+    std::uint32_t loop = audio->LoadClip(scratch.File("loop.wav"));
+    std::uint32_t blip = audio->LoadClip(scratch.File("blip.wav"));
+    std::uint32_t noise = audio->LoadClip(scratch.File("noise.wav"));  // not read yet: it cannot tell
+    ASSERT_NE(loop, 0u);
+    ASSERT_NE(blip, 0u);
+    EXPECT_NE(noise, 0u);
+    EXPECT_EQ(audio->LoadClip(scratch.File("loop.wav")), loop);
+    EXPECT_EQ(audio->Play(0, 1, true), 0u);
+
+    std::uint32_t music = audio->Play(loop, 0.5f, true);
+    std::uint32_t paused = audio->Play(loop, 1, true);
+    std::uint32_t stopped = audio->Play(loop, 1, true);
+    std::uint32_t once = audio->Play(blip, 1, false);
+    std::uint32_t unreadable = audio->Play(noise, 1, false);
+    for (std::uint32_t v : {music, paused, stopped, once, unreadable}) EXPECT_NE(v, 0u);
+    audio->Pause(paused);
+    audio->Stop(stopped);
+    audio->SetVolume(music, 0.25f);
+    EXPECT_TRUE(audio->IsPlaying(music));
+    EXPECT_FALSE(audio->IsPlaying(paused));
+    EXPECT_FALSE(audio->IsPlaying(stopped));
+    EXPECT_FALSE(audio->Update());
+
+    release.set_value();
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!audio->Update() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(audio->Update());
+
+    // The early voices are the mixer's now, in the state the game left them.
+    EXPECT_TRUE(audio->IsPlaying(music));
+    EXPECT_FALSE(audio->IsPlaying(paused));
+    EXPECT_FALSE(audio->IsPlaying(stopped));
+    EXPECT_FALSE(audio->IsPlaying(unreadable));
+    audio->Resume(paused);
+    EXPECT_TRUE(audio->IsPlaying(paused));
+    audio->Resume(stopped);  // a stopped voice stays stopped
+    EXPECT_FALSE(audio->IsPlaying(stopped));
+    audio->Stop(music);
+    EXPECT_FALSE(audio->IsPlaying(music));
+    EXPECT_TRUE(audio->IsPlaying(paused));
+    // The one-shot sound really played: it ends by itself (400 samples).
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (audio->IsPlaying(once) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(audio->IsPlaying(once));
+    // Clips asked for from now on load at once.
+    EXPECT_EQ(audio->LoadClip(scratch.File("noise.wav")), noise);
+    EXPECT_EQ(audio->Play(noise, 1, false), 0u);
+    std::uint32_t later = audio->LoadClip(scratch.File("later.wav"));
+    EXPECT_EQ(later, 0u);
 }
 
 }  // namespace

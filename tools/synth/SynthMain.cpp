@@ -17,29 +17,33 @@ constexpr float kPi = 3.14159265f;
 
 float Midi(int note) { return 440.f * std::pow(2.f, (note - 69) / 12.f); }
 
+// Written as 16-bit stereo at the mixer's rate (both channels the same), the format the game
+// opens its sound device in: the game then reads a sound as it is, with no conversion (which
+// for a mono file goes through a float buffer four times the sound's size).
 bool WriteWav(const std::string& path, const std::vector<float>& mono) {
   std::string tmp = path + ".part";
   FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return false;
   auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
   auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-  uint32_t bytes = static_cast<uint32_t>(mono.size() * 2);
+  constexpr uint16_t kChannels = 2;
+  uint32_t bytes = static_cast<uint32_t>(mono.size() * 2 * kChannels);
   std::fwrite("RIFF", 1, 4, f);
   u32(36 + bytes);
   std::fwrite("WAVEfmt ", 1, 8, f);
   u32(16);
   u16(1);
-  u16(1);
+  u16(kChannels);
   u32(kRate);
-  u32(kRate * 2);
-  u16(2);
+  u32(kRate * 2 * kChannels);
+  u16(2 * kChannels);
   u16(16);
   std::fwrite("data", 1, 4, f);
   u32(bytes);
   for (float s : mono) {
     float c = std::max(-1.f, std::min(1.f, s));
     int16_t v = static_cast<int16_t>(std::lround(c * 32000.f));
-    std::fwrite(&v, 2, 1, f);
+    for (uint16_t ch = 0; ch < kChannels; ++ch) std::fwrite(&v, 2, 1, f);
   }
   bool ok = std::fclose(f) == 0;
   std::error_code ec;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "engine/Log.hpp"
 #include "platform/sdl/SdlRenderDevice.hpp"
 
@@ -10,6 +12,7 @@ namespace gq {
 // The software renderer draws straight into a plain surface, so no SDL subsystem (and no
 // video driver) is started: making one costs an allocation and a font open.
 struct HeadlessPlatform::Impl {
+    void* pixels = nullptr;
     SDL_Surface* surface = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::unique_ptr<SdlRenderDevice> device;
@@ -18,13 +21,20 @@ struct HeadlessPlatform::Impl {
         device.reset();  // its textures belong to the renderer
         if (renderer) SDL_DestroyRenderer(renderer);
         if (surface) SDL_FreeSurface(surface);
+        std::free(pixels);
     }
 };
 
 std::unique_ptr<HeadlessPlatform> HeadlessPlatform::Create(const std::string& fontFile, float frameTime) {
     auto impl = std::make_unique<Impl>();
-    // The same pixel format as the desktop's frame target, so both blend alike.
-    impl->surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_RGB888);
+    // The same pixel format as the desktop's frame target, so both blend alike. Its pixels are
+    // fresh zeroed pages that take no memory until something is drawn (a headless playthrough
+    // draws nothing), where a surface of SDL's own would be cleared, and so in memory, at once.
+    const int pitch = kScreenWidth * 4;
+    impl->pixels = std::calloc(std::size_t(pitch) * std::size_t(kScreenHeight), 1);
+    if (impl->pixels)
+        impl->surface = SDL_CreateRGBSurfaceWithFormatFrom(impl->pixels, kScreenWidth, kScreenHeight, 32, pitch,
+                                                           SDL_PIXELFORMAT_RGB888);
     if (impl->surface) impl->renderer = SDL_CreateSoftwareRenderer(impl->surface);
     if (!impl->renderer) {
         Log::Error("headless: cannot make the off-screen screen: " + std::string(SDL_GetError()));

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "Log.hpp"
 
@@ -180,9 +183,107 @@ PrefStore* gCurrentStore = nullptr;
 
 }  // namespace
 
+// The checkpoint thread and its connection to the store's file.
+struct PrefStore::Checkpoints {
+    static constexpr int kPages = 1000;  // log pages that make a checkpoint due (SQLite's own default)
+    sqlite3* db = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool due = false, stop = false;
+
+    std::string failure;     // why the last checkpoint failed, for the game's thread to log
+    bool reported = false;   // once: every later commit would ask again
+
+    // On the game's thread, after every commit on the store's connection, with the pages now
+    // in its log.
+    static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
+        auto* c = static_cast<Checkpoints*>(self);
+        std::string failed;
+        {
+            std::lock_guard<std::mutex> lock(c->mutex);
+            if (pages >= kPages) {
+                c->due = true;
+                c->wake.notify_one();
+            }
+            if (!c->reported && !c->failure.empty()) {
+                c->reported = true;
+                failed.swap(c->failure);
+            }
+        }
+        // The log is the game's thread's alone.
+        if (!failed.empty())
+            Log::Error("preference store: its write-ahead log could not be copied into it (" + failed +
+                       "); it keeps growing until the game restarts");
+        return SQLITE_OK;
+    }
+
+    void Run() {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return due || stop; });
+                if (stop) return;
+                due = false;
+            }
+            // Passive: copies what no reader still needs and never waits on the game's writes.
+            int rc = sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            if (rc != SQLITE_OK && rc != SQLITE_BUSY) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (failure.empty()) failure = Describe(db);
+            }
+        }
+    }
+};
+
 PrefStore::~PrefStore() { Close(); }
 
+void PrefStore::StartCheckpoints() {
+    if (!db_ || path_.empty()) return;
+    auto c = std::make_unique<Checkpoints>();
+    // The connection must have read the file once to know it is in WAL mode.
+    bool wal = false;
+    if (sqlite3_open_v2(path_.c_str(), &c->db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* mode = nullptr;
+        if (sqlite3_prepare_v2(c->db, "PRAGMA journal_mode", -1, &mode, nullptr) == SQLITE_OK &&
+            sqlite3_step(mode) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(mode, 0);
+            wal = text && std::string(reinterpret_cast<const char*>(text)) == "wal";
+        }
+        sqlite3_finalize(mode);
+    }
+    if (!wal) {
+        sqlite3_close(c->db);
+        return;  // SQLite's own checkpoints inside commits, as before
+    }
+    try {
+        c->thread = std::thread([raw = c.get()] { raw->Run(); });
+    } catch (const std::system_error&) {
+        sqlite3_close(c->db);
+        return;
+    }
+    // Replaces SQLite's automatic checkpoint on this connection.
+    sqlite3_wal_hook(db_, &Checkpoints::AfterCommit, c.get());
+    checkpoints_ = std::move(c);
+}
+
+void PrefStore::StopCheckpoints() {
+    if (!checkpoints_) return;
+    if (db_) sqlite3_wal_hook(db_, nullptr, nullptr);
+    {
+        std::lock_guard<std::mutex> lock(checkpoints_->mutex);
+        checkpoints_->stop = true;
+        checkpoints_->wake.notify_one();
+    }
+    checkpoints_->thread.join();
+    // Closed first, so that the store's own connection is the file's last: closing that one
+    // copies the rest of the log in and removes it.
+    sqlite3_close(checkpoints_->db);
+    checkpoints_.reset();
+}
+
 void PrefStore::Close() {
+    StopCheckpoints();
     for (sqlite3_stmt** stmt : {&getStmt_, &setStmt_, &appendStmt_, &deleteStmt_, &beginStmt_, &commitStmt_, &rollbackStmt_}) {
         sqlite3_finalize(*stmt);
         *stmt = nullptr;
@@ -307,6 +408,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file) {
     Outcome outcome = store->Connect(file, why);
     if (outcome == Outcome::Ok) {
         store->path_ = file;
+        store->StartCheckpoints();
         return store;
     }
     if (outcome == Outcome::Damaged) {
@@ -319,6 +421,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file) {
                        " and started a fresh store");
             if (store->Connect(file, why) == Outcome::Ok) {
                 store->path_ = file;
+                store->StartCheckpoints();
                 return store;
             }
             Log::Error("cannot start a fresh preference store at " + file + " (" + why + ")");

@@ -63,6 +63,13 @@ private:
     Outcome Connect(const std::string& file, std::string& why);
     Outcome ConnectSteps(const std::string& file, std::string& why);
     void Close();
+    // Copies of the write-ahead log into the store (a checkpoint, with the two disk flushes it
+    // takes) are made on a thread of their own, over a connection of their own, once the log
+    // has grown by a thousand pages: a find's write never waits on the disk for one. Where no
+    // thread or second connection can be had, SQLite makes them inside a commit as usual.
+    void StartCheckpoints();
+    void StopCheckpoints();
+    struct Checkpoints;
     void ReportFailure(const char* action, const std::string& key) const;
     bool Run(sqlite3_stmt* stmt);  // a prepared statement without parameters, once
 
@@ -88,6 +95,7 @@ private:
     sqlite3_stmt* commitStmt_ = nullptr;
     sqlite3_stmt* rollbackStmt_ = nullptr;
     mutable std::unordered_map<std::string, Known> known_;
+    std::unique_ptr<Checkpoints> checkpoints_;
     int togetherDepth_ = 0;           // WriteTogether calls under way
     mutable bool togetherFailed_ = false;  // a write inside the current WriteTogether failed
 };

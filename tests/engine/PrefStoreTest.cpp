@@ -498,6 +498,46 @@ TEST_F(PrefStoreTest, WritesTogetherSeeEachOtherJoinOuterCallsAndFailWhole) {
     EXPECT_EQ(store->GetInt("level"), 2);
 }
 
+// A long session: the write-ahead log is copied into the store (a checkpoint, with its two disk
+// flushes) on a thread of the store's own, never inside one of the game's writes; the only flush
+// left to a write is of the log's 32-byte header when the log starts over after a checkpoint
+// (at most once per thousand commits). The store file itself gets the writes; closing leaves no
+// log behind.
+TEST_F(PrefStoreTest, LogIsCopiedIntoTheStoreOffTheGamesThread) {
+    test::InstallCommitKiller();
+    auto store = PrefStore::Open(file_);
+    const int syncsBefore = test::SyncsOnThisThread();
+    for (int i = 0; i < 2500; ++i) store->SetInt("k" + std::to_string(i % 40), i);
+    EXPECT_LE(test::SyncsOnThisThread() - syncsBefore, 2) << "a write waited on a checkpoint";
+
+    // What the store file holds without its log, read the way nothing else can change it.
+    auto inFileAlone = [&](const std::string& key) {
+        sqlite3* db = nullptr;
+        int value = -1;
+        std::string uri = "file:" + file_ + "?immutable=1";
+        if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* q = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1", -1, &q, nullptr) == SQLITE_OK) {
+                sqlite3_bind_text(q, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(q) == SQLITE_ROW) value = sqlite3_column_int(q, 0);
+            }
+            sqlite3_finalize(q);
+        }
+        sqlite3_close(db);
+        return value;
+    };
+    int copied = -1;
+    for (int tries = 0; tries < 1000 && copied < 0; ++tries) {
+        copied = inFileAlone("k0");
+        if (copied < 0) usleep(10000);
+    }
+    EXPECT_GE(copied, 0) << "no checkpoint reached the store file";
+    EXPECT_EQ(store->GetInt("k0"), 2480);
+    store.reset();
+    EXPECT_FALSE(std::filesystem::exists(file_ + "-wal"));
+    EXPECT_EQ(inFileAlone("k0"), 2480);
+}
+
 // Writes the file refused (a full disk) are not read back: neither a single write nor any
 // write of a group that could not be committed.
 TEST_F(PrefStoreTest, WritesThatFailedReadAsTheFileHasThem) {

@@ -22,6 +22,7 @@ sqlite3_vfs gVfs;
 sqlite3_io_methods gMethods;
 int gCountdown = 0;
 bool gFailLog = false;
+thread_local int tSyncs = 0;
 
 sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<WatchedFile*>(f)->real; }
 
@@ -45,7 +46,10 @@ int Write(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
     return rc;
 }
 int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
-int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
+int Sync(sqlite3_file* f, int flags) {
+    ++tSyncs;
+    return Real(f)->pMethods->xSync(Real(f), flags);
+}
 int FileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
 int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
 int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
@@ -93,5 +97,7 @@ void InstallCommitKiller() {
 void KillAfterCommits(int n) { gCountdown = n; }
 
 void FailLogWrites(bool fail) { gFailLog = fail; }
+
+int SyncsOnThisThread() { return tSyncs; }
 
 }  // namespace gq::test

@@ -12,5 +12,7 @@ void InstallCommitKiller();
 void KillAfterCommits(int n);
 // While set, every write to a write-ahead log fails as on a full disk (nothing is written).
 void FailLogWrites(bool fail);
+// Disk flushes (syncs) of watched files made on the calling thread so far.
+int SyncsOnThisThread();
 
 }  // namespace gq::test

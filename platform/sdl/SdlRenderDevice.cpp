@@ -34,12 +34,17 @@ constexpr std::size_t kMaxFonts = 16;  // distinct pixel sizes kept open
 // A frame that never begins with a Clear keeps adding calls on top; past this many the target
 // is no longer described by them, and the next cleared frame is drawn whole.
 constexpr std::size_t kMaxKeptCalls = 4096;
-// Redrawing by regions stops paying off when they are many or cover much of the screen.
+// Separate regions stop paying off when they are many or cover much of the screen; one region
+// around all the changes is drawn then.
 constexpr std::size_t kMaxChangedCalls = 64;
 constexpr std::size_t kMaxRegions = 12;
 constexpr double kMaxRegionShare = 0.6;  // of the screen's pixels
-// A call matches one of the shown frame at most this many calls after the previous match;
-// further on, it counts as new (a call that moved far in the order).
+// One region around many changes is drawn unless it costs nearly as much as the whole frame.
+constexpr double kMaxBoxCost = 0.9;  // of the whole frame's pixels filled
+// A call matches one of the shown frame at most this many calls further on than the previous
+// match's distance in the order; further on, it counts as new (a call that moved far in the
+// order). Calls that all changed in a run (the world's, with the camera panning) do not keep
+// what follows them from matching.
 constexpr std::ptrdiff_t kMaxSkip = 64;
 
 void HashIn(std::uint64_t& h, std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
@@ -544,21 +549,52 @@ void SdlRenderDevice::Issue(const DrawCall& c) {
 }
 
 std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall>& shown,
-                                                      const std::vector<DrawCall>& next, bool& whole) const {
+                                                      const std::vector<std::pair<int, int>>& shownRows,
+                                                      const std::vector<DrawCall>& next,
+                                                      const std::vector<std::pair<int, int>>& nextRows,
+                                                      bool& whole) const {
     // A pixel that no unmatched call touches is covered by the same calls in the same order in
     // both frames, so it keeps its value. Matches keep the order of both lists.
+    //
+    // An unmatched call counts only in the rows its own frame leaves open for it: a pixel below
+    // a later screen-wide opaque band takes its value from that band and what follows. Take a
+    // pixel that no unmatched call touches in its open rows, and in either frame the last call
+    // there that paints it opaque. Everything that frame draws over the pixel from that call on
+    // lies in its open rows (a band covering it further on would be a later opaque call), so
+    // is matched; where no call paints it opaque, no call is clipped off it and all are
+    // matched. Matched calls are equal (same picture, place and tint), so the last opaque call
+    // of one frame is matched with one that paints the pixel opaque in the other, and as the
+    // matches keep the order, the two last opaque calls are each other's match. What follows
+    // them over the pixel is the same matched calls in the same order: the pixel is the same.
+    // (Open rows that are too wide only make more pixels count as changed.)
     whole = false;
+    auto open = [](const SDL_Rect& b, const std::pair<int, int>& rows) -> SDL_Rect {
+        int y0 = std::max(b.y, rows.first), y1 = std::min(b.y + b.h, rows.second);
+        if (y1 <= y0 || b.w <= 0) return {0, 0, 0, 0};
+        return {b.x, y0, b.w, y1 - y0};
+    };
+    auto rowsOf = [](const std::vector<std::pair<int, int>>& rows, std::size_t i) {
+        return i < rows.size() ? rows[i] : std::pair<int, int>{0, kScreenHeight};
+    };
     std::vector<std::pair<std::uint64_t, std::ptrdiff_t>> byHash;
     byHash.reserve(shown.size());
     for (std::size_t i = 0; i < shown.size(); ++i) byHash.push_back({shown[i].hash, std::ptrdiff_t(i)});
     std::sort(byHash.begin(), byHash.end());
     std::vector<bool> matched(shown.size(), false);
     std::vector<SDL_Rect> changed;
-    std::ptrdiff_t last = -1;
-    for (const DrawCall& c : next) {
+    SDL_Rect box{0, 0, 0, 0};  // around all of them
+    auto add = [&](const SDL_Rect& r) {
+        if (r.w <= 0 || r.h <= 0) return;
+        box = changed.empty() ? r : Union(box, r);
+        changed.push_back(r);
+    };
+    std::ptrdiff_t last = -1, lastNext = -1;  // the previous match, in shown and in next
+    for (std::size_t k = 0; k < next.size(); ++k) {
+        const DrawCall& c = next[k];
         std::ptrdiff_t found = -1;
+        const std::ptrdiff_t reach = last + kMaxSkip + (std::ptrdiff_t(k) - lastNext - 1);
         for (auto it = std::lower_bound(byHash.begin(), byHash.end(), std::make_pair(c.hash, last + 1));
-             it != byHash.end() && it->first == c.hash && it->second - last <= kMaxSkip; ++it)
+             it != byHash.end() && it->first == c.hash && it->second <= reach; ++it)
             if (shown[std::size_t(it->second)] == c) {
                 found = it->second;
                 break;
@@ -566,21 +602,24 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
         if (found >= 0) {
             matched[std::size_t(found)] = true;
             last = found;
+            lastNext = std::ptrdiff_t(k);
         } else {
-            changed.push_back(c.bounds);
+            add(open(c.bounds, rowsOf(nextRows, k)));
         }
-        if (changed.size() > kMaxChangedCalls) {
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (!matched[i]) add(open(shown[i].bounds, rowsOf(shownRows, i)));
+    if (changed.empty()) return {};
+    // Many changes (a panning camera moves every sprite of the world): one region around them
+    // all still leaves out what did not change, unless it is (nearly) the whole frame.
+    auto oneRegion = [&]() -> std::vector<SDL_Rect> {
+        if (double(RedrawCost(box)) > kMaxBoxCost * double(RedrawCost({0, 0, kScreenWidth, kScreenHeight}))) {
             whole = true;
             return {};
         }
-    }
-    for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (!matched[i]) changed.push_back(shown[i].bounds);
-        if (changed.size() > kMaxChangedCalls) {
-            whole = true;
-            return {};
-        }
-    }
+        return {box};
+    };
+    if (changed.size() > kMaxChangedCalls) return oneRegion();
     // Overlapping rectangles become their union, until a few disjoint ones are left.
     std::vector<SDL_Rect> regions;
     for (SDL_Rect r : changed) {
@@ -623,11 +662,35 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
     }
     std::size_t area = 0;
     for (const SDL_Rect& r : regions) area += Area(r);
-    if (double(area) > kMaxRegionShare * double(kScreenWidth) * double(kScreenHeight)) {
-        whole = true;
-        return {};
-    }
+    if (double(area) > kMaxRegionShare * double(kScreenWidth) * double(kScreenHeight)) return oneRegion();
     return regions;
+}
+
+bool SdlRenderDevice::PaintedOpaque(const SDL_Rect& area) const {
+    for (std::size_t k = 0; k < pending_.size() && k < hidden_.size() && k < openRows_.size(); ++k) {
+        if (hidden_[k] || !Overlap(pending_[k].bounds, area)) continue;
+        SDL_Rect o = OpaquePixels(pending_[k]);
+        int y0 = std::max(o.y, openRows_[k].first), y1 = std::min(o.y + o.h, openRows_[k].second);
+        if (o.w > 0 && y1 > y0 && Inside(area, {o.x, y0, o.w, y1 - y0})) return true;
+    }
+    return false;
+}
+
+std::size_t SdlRenderDevice::RedrawCost(const SDL_Rect& area) const {
+    // A region is filled before its calls are drawn (unless one of them paints all of it); a
+    // whole frame is cleared, which costs about as much.
+    std::size_t cost = PaintedOpaque(area) ? 0 : Area(area);
+    for (std::size_t k = 0; k < pending_.size(); ++k) {
+        if (k < hidden_.size() && hidden_[k]) continue;
+        SDL_Rect b = pending_[k].bounds, in;
+        if (k < openRows_.size()) {
+            int y0 = std::max(b.y, openRows_[k].first), y1 = std::min(b.y + b.h, openRows_[k].second);
+            if (y1 <= y0) continue;
+            b.y = y0, b.h = y1 - y0;
+        }
+        if (SDL_IntersectRect(&b, &area, &in)) cost += Area(in);
+    }
+    return cost;
 }
 
 void SdlRenderDevice::FinishFrame() {
@@ -639,23 +702,30 @@ void SdlRenderDevice::FinishFrame() {
             Issue(c);
             repaintedPixels_ += Area(c.bounds);
         }
-        if (shownKnown_) shown_.insert(shown_.end(), pending_.begin(), pending_.end());
+        if (shownKnown_) {
+            shown_.insert(shown_.end(), pending_.begin(), pending_.end());
+            // What they cover of the calls below is not worked out: theirs stay as they were
+            // (wider than need be, which only redraws more), and they may show anywhere.
+            shownOpenRows_.resize(shown_.size(), {0, kScreenHeight});
+        }
         if (shown_.size() >= kMaxKeptCalls) {
             shownKnown_ = false;
             shown_.clear();
+            shownOpenRows_.clear();
         }
         pending_.clear();
         return;
     }
     pendingCleared_ = false;
-    bool whole = !shownKnown_ || pendingClear_.r != shownClear_.r || pendingClear_.g != shownClear_.g ||
-                 pendingClear_.b != shownClear_.b;
-    std::vector<SDL_Rect> regions;
-    if (!whole) regions = ChangedRegions(shown_, pending_, whole);
-    if (!whole && !regions.empty() && !gpu_) whole = true;
     // What later opaque pictures cover is not drawn; on a GPU renderer the rows that screen-wide
     // ones cover (the item bar) are also clipped off what is drawn before them.
     FindHidden(pending_, hidden_, openRows_);
+    bool whole = !shownKnown_ || pendingClear_.r != shownClear_.r || pendingClear_.g != shownClear_.g ||
+                 pendingClear_.b != shownClear_.b;
+    std::vector<SDL_Rect> regions;
+    if (!whole) regions = ChangedRegions(shown_, shownOpenRows_, pending_, openRows_, whole);
+    // SDL's software renderer draws a clipped picture differently: a changed frame is drawn whole.
+    if (!whole && !regions.empty() && !gpu_) whole = true;
     const std::pair<int, int> allRows{0, kScreenHeight};
     if (whole) {
         SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
@@ -675,9 +745,11 @@ void SdlRenderDevice::FinishFrame() {
     } else {
         for (const SDL_Rect& r : regions) {
             SDL_RenderSetClipRect(renderer_, &r);
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
-            SDL_RenderFillRect(renderer_, &r);
+            if (!PaintedOpaque(r)) {
+                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
+                SDL_RenderFillRect(renderer_, &r);
+            }
             SDL_Rect clip = r;
             for (std::size_t k = 0; k < pending_.size(); ++k) {
                 const DrawCall& c = pending_[k];
@@ -700,6 +772,7 @@ void SdlRenderDevice::FinishFrame() {
                                         : std::to_string(regions.size()) + " regions, " +
                                               std::to_string(repaintedPixels_) + " pixels");
     shown_.swap(pending_);
+    shownOpenRows_.swap(openRows_);
     pending_.clear();
     shownClear_ = pendingClear_;
     shownKnown_ = true;
@@ -767,6 +840,7 @@ void SdlRenderDevice::FindHidden(const std::vector<DrawCall>& calls, std::vector
 void SdlRenderDevice::InvalidateFrame() {
     shownKnown_ = false;
     shown_.clear();
+    shownOpenRows_.clear();
 }
 
 bool SdlRenderDevice::SaveScreenshot(const std::string& file) {

@@ -129,10 +129,19 @@ private:
     // [first, second) outside the screen-wide opaque bands drawn after it.
     void FindHidden(const std::vector<DrawCall>& calls, std::vector<std::uint8_t>& hidden,
                     std::vector<std::pair<int, int>>& rows) const;
-    // Target rectangles where `shown` and `next` may give different pixels; `whole` when
-    // redrawing everything is the cheaper way.
-    std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown, const std::vector<DrawCall>& next,
-                                         bool& whole) const;
+    // Target rectangles where `shown` and `next` may give different pixels, each call's
+    // bounds taken only in the rows its frame leaves open for it (`shownRows`, `nextRows`, as
+    // FindHidden gives them); `whole` when redrawing everything is the cheaper way.
+    std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown,
+                                         const std::vector<std::pair<int, int>>& shownRows,
+                                         const std::vector<DrawCall>& next,
+                                         const std::vector<std::pair<int, int>>& nextRows, bool& whole) const;
+    // Whether a call of the frame being drawn paints every pixel of `area` opaque, so that
+    // what the area held before does not show.
+    bool PaintedOpaque(const SDL_Rect& area) const;
+    // The pixels redrawing `area` of the frame being drawn fills: the area itself, and every
+    // call drawn there inside its open rows.
+    std::size_t RedrawCost(const SDL_Rect& area) const;
 
     TTF_Font* Font(int pixelSize);
     const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);
@@ -164,6 +173,9 @@ private:
     bool pendingCleared_ = false;    // the frame being drawn began with a Clear
     SDL_Color pendingClear_{0, 0, 0, 255};
     std::vector<DrawCall> shown_;  // the calls the target shows, over shownClear_
+    // For each of shown_: the rows where it may show (no later screen-wide opaque band covers
+    // them), as found when it was drawn; all rows for calls drawn on top without a Clear.
+    std::vector<std::pair<int, int>> shownOpenRows_;
     SDL_Color shownClear_{0, 0, 0, 255};
     bool shownKnown_ = false;  // false: what the target shows is not described by shown_
     // A GPU renderer: drawing inside a clip rectangle gives the same pixels there as drawing
@@ -172,7 +184,7 @@ private:
     bool gpu_ = false;
     std::size_t repaintedPixels_ = 0;
     std::vector<std::uint8_t> hidden_;            // FinishFrame's scratch
-    std::vector<std::pair<int, int>> openRows_;  // FinishFrame's scratch
+    std::vector<std::pair<int, int>> openRows_;  // FinishFrame's: those of pending_
 };
 
 }  // namespace gq

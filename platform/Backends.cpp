@@ -8,6 +8,11 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options) {
     return DesktopPlatform::Create(options.fontFile, options.firstPictures);
 }
 
+std::size_t DesktopRepaintedPixels(const Platform& platform) {
+    const auto* desktop = dynamic_cast<const DesktopPlatform*>(&platform);
+    return desktop ? desktop->RepaintedPixels() : 0;
+}
+
 std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options) {
     return HeadlessPlatform::Create(options.fontFile, options.fixedFrameTime);
 }

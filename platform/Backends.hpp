@@ -1,6 +1,7 @@
 #pragma once
 // The backends the app can pick. Nothing here names an SDL type, so the app and the
 // tests stay free of SDL headers.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ struct BackendOptions {
 // A resizable window showing the 1080 x 1920 screen letterboxed, with sound.
 // nullptr (and an error line) when no window can be opened.
 std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options);
+// Pixels the last Present of a platform CreateDesktopPlatform made drew again (tests look at
+// it); 0 for any other platform.
+std::size_t DesktopRepaintedPixels(const Platform& platform);
 // No window and no sound device; nullptr (and an error line) only when out of memory.
 std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options);
 // The desktop's sound on its own (SDL2_mixer, falling back to SDL's silent driver), for

@@ -38,6 +38,8 @@ public:
     // Window pixels (as mouse events report them) to screen pixels, y up; points in the
     // black bars land outside 0..1080 x 0..1920.
     Vec2 ToScreen(float windowX, float windowY) const;
+    // Pixels the last Present drew again.
+    std::size_t RepaintedPixels() const { return render_->RepaintedPixels(); }
 
 private:
     DesktopPlatform() = default;

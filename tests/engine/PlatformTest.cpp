@@ -117,6 +117,58 @@ void DrawOverAndUnderCovers(RenderDevice& r, const Covers& c, TextureInfo sprite
     r.DrawText("0/5", 48, {0, 100, 1080, 80}, TextAlign::Center, {1, 1, 1, 1}, 0);
 }
 
+// A play frame: a world of sprites the camera pans over (one of them wholly under the bar), the
+// item bar across the bottom (opaque but for its top rows), and its icons and counter on it.
+struct BarScene {
+    float pan = 0;       // the world, to the right
+    float buried = 0;    // the sprite under the bar, to the right
+    float barY = 0;      // the bar, up
+    float barAlpha = 1;
+    float iconX = 60, iconY = 440;  // a small icon on the bar
+    int world = 90;  // sprites of the world in view
+    std::string counter = "0/5";
+    void Draw(RenderDevice& r, const Covers& c, TextureInfo sprite) const {
+        r.Clear({0.2f, 0.3f, 0.4f, 1});
+        // More than a few dozen, so that a pan changes too many calls to redraw each on its own.
+        for (int i = 0; i < world; ++i)
+            r.DrawTexture(sprite, {float(i % 9) * 125.5f - 40 + pan, float(i / 9) * 160.25f + 430, 150, 170},
+                          float((i * 17) % 40) - 20, {1, 1, 1, i % 5 ? 1.0f : 0.7f}, i % 3 == 0);
+        r.DrawTexture(sprite, {500 + buried, 150, 120, 120}, 10, {1, 1, 1, 1});
+        r.DrawTexture(c.bar, {0, barY, 1080, 600}, 0, {1, 1, 1, barAlpha});
+        r.DrawTexture(sprite, {iconX, barY + iconY, 80, 80}, 0, {1, 1, 1, 1});
+        for (int i = 1; i < 3; ++i) r.DrawTexture(sprite, {60 + float(i) * 330, barY + 200, 160, 160}, 0, {1, 1, 1, 1});
+        r.DrawText(counter, 48, {0, barY + 60, 1080, 80}, TextAlign::Center, {1, 1, 1, 1}, 0);
+    }
+};
+// The bar's opaque rows, from the top of the screen, at barY 0.
+constexpr int kBarOpaqueFrom = kScreenHeight - 600 + 40;
+
+// Steps from one frame of a BarScene to the next, each applied after those before it.
+struct BarStep {
+    const char* what;
+    std::function<void(BarScene&)> apply;
+    enum Redrawn { AboveTheBar, Anywhere, Nothing } redrawn;  // where a redraw by regions may draw
+};
+const std::vector<BarStep>& BarSteps() {
+    static const std::vector<BarStep> steps = {
+        {"the world panned", [](BarScene& s) { s.pan += 6.5f; }, BarStep::AboveTheBar},
+        {"the world panned back", [](BarScene& s) { s.pan -= 13.25f; }, BarStep::AboveTheBar},
+        {"an icon on the bar moved as the world panned", [](BarScene& s) { s.pan += 7, s.iconX += 25; }, BarStep::Anywhere},
+        {"the counter changed as the world panned", [](BarScene& s) { s.pan += 7, s.counter = "1/5"; }, BarStep::Anywhere},
+        {"two sprites left the view as the world panned and an icon moved",
+         [](BarScene& s) { s.pan += 7, s.world -= 2, s.iconX += 25, s.iconY -= 240; }, BarStep::Anywhere},
+        {"they came back as the world panned and the icon moved back",
+         [](BarScene& s) { s.pan -= 7, s.world += 2, s.iconX -= 25, s.iconY += 240; }, BarStep::Anywhere},
+        {"the sprite under the bar moved", [](BarScene& s) { s.buried += 30; }, BarStep::Nothing},
+        {"the bar turned see-through as the world panned", [](BarScene& s) { s.pan += 7, s.barAlpha = 0.8f; }, BarStep::Anywhere},
+        {"the world panned under the see-through bar", [](BarScene& s) { s.pan += 7, s.buried += 20; }, BarStep::Anywhere},
+        {"the bar opaque again, the world still", [](BarScene& s) { s.barAlpha = 1; }, BarStep::Anywhere},
+        {"the bar moved up, the world still", [](BarScene& s) { s.barY += 90; }, BarStep::Anywhere},
+        {"the bar moved back down as the world panned", [](BarScene& s) { s.barY -= 90, s.pan -= 7; }, BarStep::Anywhere},
+    };
+    return steps;
+}
+
 // Pixels (rows from the top) that differ between two screenshots: all of them, or only those
 // under the wholly see-through part of the bottom bar's top rows.
 std::size_t Differ(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b, bool seeThroughOnly = false) {
@@ -451,6 +503,35 @@ TEST_F(HeadlessDraw, WhatOpaquePicturesCoverIsLeftOutUnseen) {
     EXPECT_EQ(Differ(px_, oneGo, true), 0u);
 }
 
+// The software renderer draws a changed frame whole, and one whose changes all lie under the
+// bar's opaque rows not at all.
+TEST_F(HeadlessDraw, WhatChangesUnderTheItemBarIsNotDrawnAgain) {
+    TextureInfo sprite = Halves();
+    ASSERT_TRUE(sprite);
+    Covers covers = MakeCovers(R(), scratch_.File(""));
+    ASSERT_TRUE(covers.bar);
+    BarScene scene;
+    scene.Draw(R(), covers, sprite);
+    Shoot();
+    for (const BarStep& step : BarSteps()) {
+        SCOPED_TRACE(step.what);
+        step.apply(scene);
+        scene.Draw(R(), covers, sprite);
+        Shoot();
+        const std::vector<std::uint32_t> repaired = px_;
+        const std::size_t repainted = platform_->RepaintedPixels();
+        R().InvalidateFrame();
+        scene.Draw(R(), covers, sprite);
+        Shoot();
+        EXPECT_EQ(Differ(repaired, px_), 0u) << "pixels that differ from drawing it whole";
+        if (step.redrawn == BarStep::Nothing) {
+            EXPECT_EQ(repainted, 0u);
+        } else {
+            EXPECT_GT(repainted, 0u);
+        }
+    }
+}
+
 // A real window's renderer (OpenGL through SDL's off-screen driver, no display needed) draws
 // again only where a frame differs from the one shown: every pixel must come out as it would
 // have had the frame been drawn whole.
@@ -552,6 +633,30 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
     EXPECT_EQ(Differ(shot("reference"), oneGo), 0u) << "pixels that differ from drawing everything";
     DrawOverAndUnderCovers(r, covers, pic, [] {}, 0);
     EXPECT_EQ(Differ(shot("bare"), oneGo, true), 0u) << "pixels that differ where the bar is see-through";
+
+    // A world panning under the item bar, with changes on, under and of the bar: a pan redraws
+    // the world's rows only, leaving the bar's opaque rows as they are.
+    BarScene scene;
+    scene.Draw(r, covers, pic);
+    shot("bar");
+    for (const BarStep& step : BarSteps()) {
+        SCOPED_TRACE(step.what);
+        step.apply(scene);
+        scene.Draw(r, covers, pic);
+        std::vector<std::uint32_t> repaired = shot("bar-repaired");
+        const std::size_t repainted = DesktopRepaintedPixels(*p);
+        if (step.redrawn == BarStep::Nothing) {
+            EXPECT_EQ(repainted, 0u);
+        } else {
+            EXPECT_GT(repainted, 0u) << "something changed on the screen";
+        }
+        if (step.redrawn == BarStep::AboveTheBar) {
+            EXPECT_LE(repainted, std::size_t(kScreenWidth) * (kBarOpaqueFrom + 2)) << "the bar was drawn again";
+        }
+        r.InvalidateFrame();
+        scene.Draw(r, covers, pic);
+        EXPECT_EQ(Differ(repaired, shot("bar-whole")), 0u) << "pixels that differ from drawing it whole";
+    }
 }
 
 TEST(HeadlessPlatform, MissingFontLogsOneErrorAndDrawsNoText) {

@@ -613,7 +613,8 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
     // Many changes (a panning camera moves every sprite of the world): one region around them
     // all still leaves out what did not change, unless it is (nearly) the whole frame.
     auto oneRegion = [&]() -> std::vector<SDL_Rect> {
-        if (double(RedrawCost(box)) > kMaxBoxCost * double(RedrawCost({0, 0, kScreenWidth, kScreenHeight}))) {
+        const SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
+        if (double(RedrawCost(box, false)) > kMaxBoxCost * double(RedrawCost(screen, true))) {
             whole = true;
             return {};
         }
@@ -676,10 +677,10 @@ bool SdlRenderDevice::PaintedOpaque(const SDL_Rect& area) const {
     return false;
 }
 
-std::size_t SdlRenderDevice::RedrawCost(const SDL_Rect& area) const {
+std::size_t SdlRenderDevice::RedrawCost(const SDL_Rect& area, bool wholeFrame) const {
     // A region is filled before its calls are drawn (unless one of them paints all of it); a
-    // whole frame is cleared, which costs about as much.
-    std::size_t cost = PaintedOpaque(area) ? 0 : Area(area);
+    // whole frame is cleared, which costs about as much as a fill.
+    std::size_t cost = !wholeFrame && PaintedOpaque(area) ? 0 : Area(area);
     for (std::size_t k = 0; k < pending_.size(); ++k) {
         if (k < hidden_.size() && hidden_[k]) continue;
         SDL_Rect b = pending_[k].bounds, in;

@@ -139,9 +139,9 @@ private:
     // Whether a call of the frame being drawn paints every pixel of `area` opaque, so that
     // what the area held before does not show.
     bool PaintedOpaque(const SDL_Rect& area) const;
-    // The pixels redrawing `area` of the frame being drawn fills: the area itself, and every
-    // call drawn there inside its open rows.
-    std::size_t RedrawCost(const SDL_Rect& area) const;
+    // The pixels redrawing `area` of the frame being drawn fills: the area itself (cleared, for
+    // `wholeFrame`), and every call drawn there inside its open rows.
+    std::size_t RedrawCost(const SDL_Rect& area, bool wholeFrame) const;
 
     TTF_Font* Font(int pixelSize);
     const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);

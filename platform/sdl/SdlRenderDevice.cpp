@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "engine/FrameLog.hpp"
@@ -46,6 +47,8 @@ constexpr double kMaxBoxCost = 0.9;  // of the whole frame's pixels filled
 // order). Calls that all changed in a run (the world's, with the camera panning) do not keep
 // what follows them from matching.
 constexpr std::ptrdiff_t kMaxSkip = 64;
+// Past this many calls a frame is drawn in its own order (working out another costs n squared).
+constexpr std::size_t kMaxBatchedCalls = 2048;
 
 void HashIn(std::uint64_t& h, std::uint64_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 std::uint64_t Bits(float v) {
@@ -732,8 +735,8 @@ void SdlRenderDevice::FinishFrame() {
         SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
         SDL_RenderClear(renderer_);
         std::pair<int, int> clipped = allRows;
-        for (std::size_t k = 0; k < pending_.size(); ++k) {
-            if (hidden_[k]) continue;
+        BatchOrder(nullptr);
+        for (std::size_t k : order_) {
             if (gpu_ && openRows_[k] != clipped) {
                 clipped = openRows_[k];
                 SDL_Rect open{0, clipped.first, kScreenWidth, clipped.second - clipped.first};
@@ -744,6 +747,7 @@ void SdlRenderDevice::FinishFrame() {
         if (clipped != allRows) SDL_RenderSetClipRect(renderer_, nullptr);
         repaintedPixels_ = std::size_t(kScreenWidth) * std::size_t(kScreenHeight);
     } else {
+        BatchOrder(&regions);
         for (const SDL_Rect& r : regions) {
             SDL_RenderSetClipRect(renderer_, &r);
             if (!PaintedOpaque(r)) {
@@ -752,9 +756,10 @@ void SdlRenderDevice::FinishFrame() {
                 SDL_RenderFillRect(renderer_, &r);
             }
             SDL_Rect clip = r;
-            for (std::size_t k = 0; k < pending_.size(); ++k) {
+            // A part of a drawing order that keeps every overlapping pair's order keeps it too.
+            for (std::size_t k : order_) {
                 const DrawCall& c = pending_[k];
-                if (hidden_[k] || !Overlap(c.bounds, r)) continue;
+                if (!Overlap(c.bounds, r)) continue;
                 SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
                 SDL_Rect want;
                 if (!SDL_IntersectRect(&r, &open, &want)) continue;
@@ -777,6 +782,81 @@ void SdlRenderDevice::FinishFrame() {
     pending_.clear();
     shownClear_ = pendingClear_;
     shownKnown_ = true;
+}
+
+void SdlRenderDevice::BatchOrder(const std::vector<SDL_Rect>* regions) {
+    // The calls to draw: those not hidden (and touching one of the regions, if given).
+    order_.clear();
+    for (std::size_t k = 0; k < pending_.size(); ++k) {
+        if (hidden_[k]) continue;
+        bool touches = !regions;
+        for (std::size_t i = 0; regions && i < regions->size() && !touches; ++i) touches = Overlap(pending_[k].bounds, (*regions)[i]);
+        if (touches) order_.push_back(k);
+    }
+    const std::size_t n = order_.size();
+    if (!gpu_ || n < 3 || n > kMaxBatchedCalls) return;
+    // What must be the same for two calls to be drawn as one batch: the texture with its tint
+    // (and so its blending), or a fill's colour, and the rows they are clipped to. (Keys alike
+    // by chance only make a batch fewer.)
+    batchKeys_.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const DrawCall& c = pending_[order_[i]];
+        std::uint64_t h = std::uint64_t(c.kind) + 1;
+        if (c.kind == DrawCall::Kind::Text) {
+            HashIn(h, std::hash<std::string>()(c.text));
+            HashIn(h, (std::uint64_t(c.textSize) << 32) ^ (std::uint64_t(c.textWrap) << 8) ^ std::uint64_t(c.textAlign));
+        } else if (c.kind == DrawCall::Kind::Picture) {
+            HashIn(h, (std::uint64_t(c.id) << 32) | c.generation);
+        }
+        HashIn(h, (std::uint64_t(c.r) << 24) | (std::uint64_t(c.g) << 16) | (std::uint64_t(c.b) << 8) | c.a);
+        const std::pair<int, int>& rows = openRows_[order_[i]];
+        HashIn(h, (std::uint64_t(std::uint32_t(rows.first)) << 32) | std::uint32_t(rows.second));
+        batchKeys_[i] = h;
+    }
+    // Each call waits for the earlier calls whose pixels may overlap its own.
+    pairs_.clear();
+    waitsFor_.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (Overlap(pending_[order_[j]].bounds, pending_[order_[i]].bounds)) {
+                pairs_.push_back({std::uint32_t(j), std::uint32_t(i)});
+                ++waitsFor_[i];
+            }
+    edgeStart_.assign(n + 1, 0);
+    for (const auto& e : pairs_) ++edgeStart_[e.first + 1];
+    for (std::size_t i = 0; i < n; ++i) edgeStart_[i + 1] += edgeStart_[i];
+    edges_.resize(pairs_.size());
+    edgeAt_.assign(edgeStart_.begin(), edgeStart_.end() - 1);  // where each call's next edge goes
+    for (const auto& e : pairs_) edges_[edgeAt_[e.first]++] = e.second;
+    // Calls free to go, by position; the next is one with the last call's key if there is one,
+    // else the earliest.
+    std::set<std::size_t> ready;
+    std::unordered_map<std::uint64_t, std::set<std::size_t>> readyByKey;
+    for (std::size_t i = 0; i < n; ++i)
+        if (waitsFor_[i] == 0) {
+            ready.insert(i);
+            readyByKey[batchKeys_[i]].insert(i);
+        }
+    std::vector<std::size_t> calls;
+    calls.swap(order_);
+    order_.reserve(n);
+    std::uint64_t lastKey = 0;
+    while (!ready.empty()) {
+        std::size_t i = *ready.begin();
+        if (!order_.empty())
+            if (auto it = readyByKey.find(lastKey); it != readyByKey.end() && !it->second.empty()) i = *it->second.begin();
+        ready.erase(i);
+        readyByKey[batchKeys_[i]].erase(i);
+        order_.push_back(calls[i]);
+        lastKey = batchKeys_[i];
+        for (std::uint32_t e = edgeStart_[i]; e < edgeStart_[i + 1]; ++e) {
+            std::uint32_t next = edges_[e];
+            if (--waitsFor_[next] == 0) {
+                ready.insert(next);
+                readyByKey[batchKeys_[next]].insert(next);
+            }
+        }
+    }
 }
 
 SDL_Rect SdlRenderDevice::OpaquePixels(const DrawCall& c) const {

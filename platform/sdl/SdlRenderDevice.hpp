@@ -183,6 +183,17 @@ private:
     // software renderer rescales clipped pictures differently.)
     bool gpu_ = false;
     std::size_t repaintedPixels_ = 0;
+    // The calls of pending_ to draw (those not hidden), in the order to draw them: on a GPU
+    // renderer, calls whose pixels cannot overlap are drawn together when they share their
+    // texture and state (each change of texture ends a batch of the renderer's quads, and with
+    // a software OpenGL a batch costs tens of microseconds); only overlapping calls keep their
+    // order, which is all the pixels depend on.
+    // With `regions`, only the calls that touch one of them.
+    void BatchOrder(const std::vector<SDL_Rect>* regions);
+    std::vector<std::size_t> order_;                          // BatchOrder's result
+    std::vector<std::uint64_t> batchKeys_;                    // BatchOrder's scratch
+    std::vector<std::uint32_t> waitsFor_, edgeStart_, edges_, edgeAt_;  // BatchOrder's scratch
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;  // BatchOrder's scratch
     std::vector<std::uint8_t> hidden_;            // FinishFrame's scratch
     std::vector<std::pair<int, int>> openRows_;  // FinishFrame's: those of pending_
 };

@@ -634,6 +634,23 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
     DrawOverAndUnderCovers(r, covers, pic, [] {}, 0);
     EXPECT_EQ(Differ(shot("bare"), oneGo, true), 0u) << "pixels that differ where the bar is see-through";
 
+    // Calls of the same picture are drawn together where their pixels cannot overlap: the same
+    // pixels as the calls in their own order (drawn over the frame shown, which keeps it).
+    // Neighbours in a row overlap and alternate pictures; the rows do not overlap.
+    auto rows = [&] {
+        for (int i = 0; i < 40; ++i)
+            r.DrawTexture(i % 2 ? pic : covers.block, {float(i % 10) * 100.5f, float(i / 10) * 420.25f + float(i % 2) * 60, 160, 240},
+                          float(i * 13 % 40) - 20, {1, 1, 1, i % 3 ? 0.8f : 1.0f}, i % 4 == 1);
+    };
+    r.Clear({0.2f, 0.4f, 0.3f, 1});
+    rows();
+    std::vector<std::uint32_t> together = shot("together");
+    r.InvalidateFrame();
+    r.Clear({0.2f, 0.4f, 0.3f, 1});
+    shot("background");
+    rows();
+    EXPECT_EQ(Differ(together, shot("in-order")), 0u) << "pixels that differ from the calls in their own order";
+
     // A world panning under the item bar, with changes on, under and of the bar: a pan redraws
     // the world's rows only, leaving the bar's opaque rows as they are.
     BarScene scene;

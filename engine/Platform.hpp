@@ -38,7 +38,13 @@ public:
     // between loads (a level fetching the next level's pictures while it plays) only start
     // decodes; the frames' drawing makes their textures a little at a time.
     virtual void BeginLoad() {}
-    // Waits for every requested texture still being decoded and makes it ready to draw.
+    // Whether a load may leave a picture to the frames after it: one that the scene's first
+    // frame does not show (it belongs to a panel still hidden). Drawing it before its texture
+    // is made waits for it as ever. Asking for a picture (RequestTexture) undoes its deferral;
+    // pictures decoded before anything asked for them are deferred until something does.
+    virtual void SetDeferred(std::uint32_t id, bool deferred) {}
+    // Waits for every requested texture still being decoded (but those deferred) and makes it
+    // ready to draw.
     virtual void FinishTextures() {}
     // Makes textures of pictures decoded since, a few milliseconds' worth. Clear does it as a
     // frame's drawing begins; a frame that draws nothing calls it instead.

@@ -41,7 +41,20 @@ std::string Resources::FileFor(const std::string& path, std::initializer_list<co
     return {};
 }
 
-Sprite Resources::LoadSprite(const std::string& path) {
+Sprite Resources::LoadSprite(const std::string& path, bool shownAtOnce) {
+    Sprite s = LoadSpriteNow(path);
+    // In a load, a picture only hidden things ask for is left to the frames after it.
+    if (loading_ && renderer_ && s.texture) {
+        if (shownAtOnce) {
+            if (shownThisLoad_.insert(s.texture.id).second) renderer_->SetDeferred(s.texture.id, false);
+        } else if (!shownThisLoad_.count(s.texture.id)) {
+            renderer_->SetDeferred(s.texture.id, true);
+        }
+    }
+    return s;
+}
+
+Sprite Resources::LoadSpriteNow(const std::string& path) {
     Sprite s;
     s.path = path;
     auto it = textures_.find(path);
@@ -143,6 +156,7 @@ void Resources::BeginScene() {
     loading_ = true;
     ++scene_;
     sceneRequests_ = 0;
+    shownThisLoad_.clear();
 }
 
 void Resources::EndSceneLoad() {

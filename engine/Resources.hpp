@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Math.hpp"
@@ -35,7 +36,9 @@ public:
     // Either device may be null (logic-only tests): sprites and clips then load empty.
     Resources(std::string assetDir, RenderDevice* renderer, AudioDevice* audio);
 
-    Sprite LoadSprite(const std::string& path);
+    // `shownAtOnce` false: what asks for it is hidden as a scene loads, so its load need not
+    // wait for the picture (unless something shown asks for it too).
+    Sprite LoadSprite(const std::string& path, bool shownAtOnce = true);
     // Starts on pictures the scene will need later (a level's icons and labels), so that they
     // are ready by the end of the scene's load. Between loads (the next level's pictures asked
     // for while this one plays) the picture budget is kept at the next load, not in the frame.
@@ -72,6 +75,7 @@ private:
         std::uint64_t lastUse = 0;  // when it was last asked for
     };
     void KeepWithinBudget(std::size_t incoming);
+    Sprite LoadSpriteNow(const std::string& path);
 
     std::string assetDir_;
     RenderDevice* renderer_;
@@ -88,6 +92,7 @@ private:
     std::uint64_t uses_ = 0;
     int decodes_ = 0;
     int sceneRequests_ = 0;
+    std::unordered_set<std::uint32_t> shownThisLoad_;  // texture ids something shown asked for
     bool releasedSinceTrim_ = false;
 };
 

@@ -151,7 +151,12 @@ void Image::SetSprite(const std::string& path) {
 void Image::Load(FieldReader& f) {
     std::string path;
     f.Get("sprite", path);
-    if (!path.empty()) SetSprite(path);
+    if (!path.empty()) {
+        // A hidden panel's picture need not hold up the scene's load.
+        Resources* res = World::Current() ? World::Current()->Res() : nullptr;
+        bool shown = !gameObject || gameObject->ActiveInHierarchy();
+        sprite = res ? res->LoadSprite(path, shown) : Sprite{{}, path};
+    }
     f.Get("color", color);
 }
 

@@ -141,6 +141,7 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
         p.tex.width = e.header.width;
         p.tex.height = e.header.height;
         p.decoding = true;
+        p.deferred = true;  // until something asks for it: a load does not wait for it
         texturesByFile_[e.file] = {e.id, e.header.width, e.header.height};
         nextTextureId_ = std::max(nextTextureId_, e.id + 1);
     }
@@ -209,6 +210,7 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     if (loading_) UploadFinished();
     if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
         Picture& p = textures_[it->second.id];
+        p.deferred = false;
         if (!p.tex.texture && !p.decoding && !p.failed) {  // released: read it again
             p.decoding = true;
             decoder_->Submit(it->second.id, p.file, p.kind);
@@ -271,14 +273,26 @@ void SdlRenderDevice::UploadFinished(double budgetMs) {
     if (!decoder_->Busy()) return;
     auto t0 = std::chrono::steady_clock::now();
     std::vector<PictureDecoder::Done> done = decoder_->TakeFinished();
+    std::vector<PictureDecoder::Done> later;
     for (std::size_t i = 0; i < done.size(); ++i) {
         double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (spent > budgetMs) {
-            decoder_->PutBack(std::vector<PictureDecoder::Done>(done.begin() + std::ptrdiff_t(i), done.end()));
-            return;
+            later.insert(later.end(), done.begin() + std::ptrdiff_t(i), done.end());
+            break;
         }
+        if (loading_ || firstFrame_)
+            if (auto it = textures_.find(done[i].id); it != textures_.end() && it->second.deferred) {
+                later.push_back(done[i]);
+                continue;
+            }
         Upload(done[i].id, done[i].surface, done[i].ms, false);
     }
+    if (!later.empty()) decoder_->PutBack(std::move(later));
+}
+
+
+void SdlRenderDevice::SetDeferred(std::uint32_t id, bool deferred) {
+    if (auto it = textures_.find(id); it != textures_.end()) it->second.deferred = deferred;
 }
 
 SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
@@ -297,16 +311,23 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
 }
 
 void SdlRenderDevice::FinishTextures() {
-    loading_ = false;
     UploadFinished();
     std::vector<std::uint32_t> waiting;
     for (auto& [id, p] : textures_)
-        if (p.decoding) waiting.push_back(id);
+        if (p.decoding && !p.deferred) waiting.push_back(id);
     std::sort(waiting.begin(), waiting.end());
     for (std::uint32_t id : waiting) {
         PictureDecoder::Done d = decoder_->Take(id);
         Upload(id, d.surface, d.ms, false);
     }
+    // The deferred ones become textures as the frames after the scene's first begin.
+    loading_ = false;
+    firstFrame_ = true;
+}
+
+void SdlRenderDevice::PrepareTextures() {
+    UploadFinished(kUploadMsPerFrame);
+    firstFrame_ = false;
 }
 
 void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {

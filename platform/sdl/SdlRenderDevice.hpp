@@ -44,8 +44,9 @@ public:
     // PNG and QOI files are decoded on worker threads; others load as LoadTexture does.
     TextureInfo RequestTexture(const std::string& file) override;
     void BeginLoad() override { loading_ = true; }
+    void SetDeferred(std::uint32_t id, bool deferred) override;
     void FinishTextures() override;
-    void PrepareTextures() override { UploadFinished(kUploadMsPerFrame); }
+    void PrepareTextures() override;
     void ReleaseTexture(std::uint32_t id) override;
     std::size_t TextureBytes(std::uint32_t id) const override;
     // Begins a frame: what follows is drawn over the colour `c`.
@@ -95,6 +96,7 @@ private:
         PictureHeader::Kind kind = PictureHeader::Kind::None;
         bool decoding = false;
         bool failed = false;  // its file did not decode: not tried again
+        bool deferred = false;  // the load under way leaves it to the frames after
     };
     // Text is rendered white once and tinted when drawn, so a fading label reuses one texture.
     using TextKey = std::tuple<std::string, int, int, int>;  // text, pixel size, wrap width, wrapped alignment
@@ -149,7 +151,8 @@ private:
     SDL_FRect ToSdl(const Rect& r) const;
     // Makes the texture of a decoded picture (and frees the surface).
     void Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited);
-    // Makes textures of the pictures decoded so far, until `budgetMs` have been spent.
+    // Makes textures of the pictures decoded so far, until `budgetMs` have been spent (in a
+    // load, of those it does not defer).
     void UploadFinished(double budgetMs = 1e9);
     static constexpr double kUploadMsPerFrame = 2;
     // The picture's texture, waiting for or doing its decode when it has none yet.
@@ -160,6 +163,8 @@ private:
     bool fontOk_ = false;
     bool ttfInit_ = false;
     bool loading_ = false;  // between BeginLoad and FinishTextures
+    // Set by a load's end: the scene's first frame is drawn before any deferred picture is made.
+    bool firstFrame_ = false;
     std::map<int, TTF_Font*> fonts_;  // by pixel size
     std::unordered_map<std::uint32_t, Picture> textures_;
     std::unordered_map<std::string, TextureInfo> texturesByFile_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FrameLog.hpp"
 #include "engine/Log.hpp"
 #include "engine/Resources.hpp"
 #include "platform/Backends.hpp"
@@ -143,6 +144,48 @@ TEST_F(PictureTest, PicturesAskedForBetweenLoadsLeaveTheBudgetToTheNextLoad) {
     EXPECT_EQ(R().TextureBytes(a.id), 0u);
     EXPECT_EQ(R().TextureBytes(b.id), kFullScreenBytes);
     EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
+}
+
+// A picture only hidden things ask for (a panel not yet open) does not hold up its scene's
+// load, nor its first frame: it becomes a texture as the second frame begins, and drawn before
+// that it is waited for. One that something shown asks for too is ready with the load.
+TEST_F(PictureTest, PicturesOfHiddenPanelsWaitForTheSceneToBeShown) {
+    MakePicture("shown", {1, 0, 0, 1});
+    MakePicture("panel", {0, 1, 0, 1});
+    MakePicture("both", {0, 0, 1, 1});
+    MakePicture("early", {1, 1, 0, 1});
+    const std::string log = dir_.Path() + "/frames.tsv";
+    ASSERT_TRUE(FrameLog::Open(log));
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.BeginScene();
+    TextureInfo shown = res.LoadSprite("Textures/shown").texture;
+    TextureInfo panel = res.LoadSprite("Textures/panel", false).texture;
+    TextureInfo both = res.LoadSprite("Textures/both", false).texture;
+    res.LoadSprite("Textures/both");
+    res.EndSceneLoad();
+    FrameLog::Event("mark", "load");
+    R().PrepareTextures();  // the scene's first frame
+    FrameLog::Event("mark", "first frame");
+    R().PrepareTextures();
+    FrameLog::Event("mark", "second frame");
+    FrameLog::Open("");
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto at = [&](const std::string& what) { return text.find(what); };
+    ASSERT_NE(at("shown.png"), std::string::npos);
+    EXPECT_LT(at("shown.png"), at("\tload"));
+    EXPECT_LT(at("both.png"), at("\tload"));
+    EXPECT_GT(at("panel.png"), at("first frame"));
+    EXPECT_LT(at("panel.png"), at("second frame"));
+    EXPECT_EQ(Centre(Drawn(shown)), 0xFF0000FFu);
+    EXPECT_EQ(Centre(Drawn(panel)), 0x00FF00FFu);
+    EXPECT_EQ(Centre(Drawn(both)), 0x0000FFFFu);
+
+    // Drawn in the first frame after all: waited for then.
+    res.BeginScene();
+    TextureInfo early = res.LoadSprite("Textures/early", false).texture;
+    res.EndSceneLoad();
+    EXPECT_EQ(Centre(Drawn(early)), 0xFFFF00FFu);
 }
 
 TEST_F(PictureTest, AFileWithAPictureHeaderButNoPictureIsLeftEmptyWithAnErrorLine) {

@@ -351,30 +351,49 @@ std::size_t SdlRenderDevice::TextureBytes(std::uint32_t id) const {
 }
 
 void SdlRenderDevice::WarmUp() {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 2, 2, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!s) return;
-    SDL_FillRect(s, nullptr, 0);
-    SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-    SDL_FreeSurface(s);
-    if (!t) return;
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    SDL_SetTextureAlphaMod(t, 0);
+    // The driver builds a shader for each kind of draw, and what it depends on includes whether a
+    // texture's sides are powers of two: the pictures' are not, so neither are these (3 x 3).
+    // Pictures come in the decoders' byte order, texts in the font library's.
+    SDL_Texture* kinds[2] = {nullptr, nullptr};
+    const Uint32 formats[2] = {SDL_PIXELFORMAT_RGBA32, SDL_PIXELFORMAT_ARGB8888};
+    for (int k = 0; k < 2; ++k) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 3, 32, formats[k]);
+        if (!s) continue;
+        SDL_FillRect(s, nullptr, 0);
+        kinds[k] = SDL_CreateTextureFromSurface(renderer_, s);
+        SDL_FreeSurface(s);
+    }
+    SDL_Texture* t = kinds[0];
     SDL_FRect d{0, 0, 2, 2};
-    SDL_RenderCopyF(renderer_, t, nullptr, &d);
-    SDL_RenderCopyExF(renderer_, t, nullptr, &d, 10, nullptr, SDL_FLIP_HORIZONTAL);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeNearest);  // as text is drawn
     SDL_Rect di{0, 0, 2, 2};
-    SDL_RenderCopy(renderer_, t, nullptr, &di);
+    if (t) {
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        SDL_SetTextureAlphaMod(t, 0);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_RenderCopyF(renderer_, t, nullptr, &d);
+        SDL_RenderCopyExF(renderer_, t, nullptr, &d, 10, nullptr, SDL_FLIP_HORIZONTAL);
+        // An opaque picture is drawn without blending (this one shows; the first frame is drawn
+        // whole over it).
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        SDL_RenderCopyF(renderer_, t, nullptr, &d);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        // And a redrawn region: clipped.
+        SDL_RenderSetClipRect(renderer_, &di);
+        SDL_RenderCopyF(renderer_, t, nullptr, &d);
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+    if (SDL_Texture* text = kinds[1]) {  // as text is drawn
+        SDL_SetTextureBlendMode(text, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(text, SDL_ScaleModeNearest);
+        SDL_SetTextureAlphaMod(text, 0);
+        SDL_RenderCopy(renderer_, text, nullptr, &di);
+    }
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderFillRectF(renderer_, &d);
-    // And a redrawn region: clipped, its background filled without blending.
-    SDL_RenderSetClipRect(renderer_, &di);
-    SDL_RenderCopyF(renderer_, t, nullptr, &d);
-    SDL_RenderSetClipRect(renderer_, nullptr);
     SDL_RenderFlush(renderer_);
-    SDL_DestroyTexture(t);
+    for (SDL_Texture* k : kinds)
+        if (k) SDL_DestroyTexture(k);
     shownKnown_ = false;
 }
 

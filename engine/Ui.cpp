@@ -143,20 +143,16 @@ void RectTransform::Load(FieldReader& f) {
     f.Get("pivot", pivot);
 }
 
-void Image::SetSprite(const std::string& path) {
+void Image::SetSprite(const std::string& path, bool shownAtOnce) {
     Resources* res = World::Current() ? World::Current()->Res() : nullptr;
-    sprite = res ? res->LoadSprite(path) : Sprite{{}, path};
+    sprite = res ? res->LoadSprite(path, shownAtOnce) : Sprite{{}, path};
 }
 
 void Image::Load(FieldReader& f) {
     std::string path;
     f.Get("sprite", path);
-    if (!path.empty()) {
-        // A hidden panel's picture need not hold up the scene's load.
-        Resources* res = World::Current() ? World::Current()->Res() : nullptr;
-        bool shown = !gameObject || gameObject->ActiveInHierarchy();
-        sprite = res ? res->LoadSprite(path, shown) : Sprite{{}, path};
-    }
+    // A hidden panel's picture need not hold up the scene's load.
+    if (!path.empty()) SetSprite(path, !gameObject || gameObject->ActiveInHierarchy());
     f.Get("color", color);
 }
 

@@ -64,7 +64,8 @@ class Image final : public Component {
 public:
     Sprite sprite;  // empty: a plain rectangle of `color` (transparent colour draws nothing)
     Color color;
-    void SetSprite(const std::string& path);
+    // `shownAtOnce` false: the image is hidden as its scene loads, which need not wait for it.
+    void SetSprite(const std::string& path, bool shownAtOnce = true);
     void Load(FieldReader& f) override;
 };
 

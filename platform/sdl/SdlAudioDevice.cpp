@@ -25,11 +25,7 @@ bool OpenMixer() {
 
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice() { Start({}); }
-
-SdlAudioDevice::SdlAudioDevice(std::function<void()> beforeOpening) { Start(std::move(beforeOpening)); }
-
-void SdlAudioDevice::Start(std::function<void()> beforeOpening) {
+SdlAudioDevice::SdlAudioDevice(std::function<void()> beforeOpening) {
     auto run = [this, before = std::move(beforeOpening)] {
         if (before) before();
         mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
@@ -202,7 +198,7 @@ void SdlAudioDevice::SetVolume(std::uint32_t voice, float volume) {
 
 bool SdlAudioDevice::IsPlaying(std::uint32_t voice) const {
     const_cast<SdlAudioDevice*>(this)->Settle(false);
-    if (const EarlyVoice* v = const_cast<SdlAudioDevice*>(this)->Early(voice)) return !v->stopped && !v->paused;
+    if (const EarlyVoice* v = Early(voice)) return !v->stopped && !v->paused;
     int ch = Channel(voice);
     return ch >= 0 && Mix_Playing(ch) && !Mix_Paused(ch);
 }

@@ -22,8 +22,9 @@ public:
     // runs the same. When even that fails every clip loads as 0. The opening runs on a thread
     // of its own (a missing device can take a tenth of a second to give up on), and nothing
     // waits for it: clips asked for and voices started meanwhile are kept, and they load and
-    // begin to sound in the first Update after the device is there.
-    SdlAudioDevice();
+    // begin to sound in the first Update after the device is there. `beforeOpening` (tests)
+    // runs on the opening thread before the device opens (a test holds the opening back there).
+    explicit SdlAudioDevice(std::function<void()> beforeOpening = {});
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -51,9 +52,6 @@ public:
         return opened_;
     }
 
-    // For tests: `beforeOpening` runs on the opening thread before the device opens (a test
-    // holds the opening back there).
-    explicit SdlAudioDevice(std::function<void()> beforeOpening);
 
 private:
     struct Clip {
@@ -71,13 +69,13 @@ private:
     static constexpr std::uint32_t kEarly = 0x80000000u;  // marks an early voice's id
     static constexpr std::uint32_t kGenerationMask = 0x7FFFFF;  // mixer ids stay clear of kEarly
 
-    void Start(std::function<void()> beforeOpening);
     void Settle(bool wait);  // takes over the device once opened (waiting for it when `wait`)
     void LoadPendingClip(Clip& c);
     std::uint32_t PlayNow(std::uint32_t clip, float volume, bool loop);
     // The mixer's voice for `voice` (an early voice's once the device is there; 0 before).
     std::uint32_t Mixer(std::uint32_t voice) const;
     EarlyVoice* Early(std::uint32_t voice);
+    const EarlyVoice* Early(std::uint32_t voice) const { return const_cast<SdlAudioDevice*>(this)->Early(voice); }
     static constexpr int kMaxChannels = 128;  // voices sounding at once
     int Channel(std::uint32_t voice) const;  // -1 when the voice is stale or unknown
     int FreeChannel();

@@ -150,6 +150,8 @@ int main(int argc, char** argv) {
 
     HttpSettings httpSettings;
     httpSettings.extraCaFile = settings.caFile;
+    // In a window, the HTTPS library loads once the first frame is up (see the loop below).
+    httpSettings.transportLater = !headless;
     HttpClient http(httpSettings);
     HttpClient::SetCurrent(&http);
     // No ads SDK runs on the desktop: the simulated network shows test ads in the window.
@@ -186,6 +188,7 @@ int main(int argc, char** argv) {
         world.LoadSceneNow(startScene);
 
         while (runtime.Frame()) {
+            http.StartTransport();  // from the first frame's end on: a request sent earlier waits
             if (bot) {
                 bot->Tick(world);
                 if (bot->Finished() || bot->Stuck()) break;

@@ -27,6 +27,10 @@ struct HttpSettings {
     long totalTimeoutMs = 10000;         // ms for the whole request, redirects included; default 10 s
     std::size_t maxBodyBytes = 1 << 20;  // a reply body larger than this fails the request; default 1 MiB
     std::string extraCaFile;             // PEM bundle trusted besides the system's; empty = system only
+    // The transport (the HTTPS library) starts loading only at StartTransport(), not with the
+    // client; requests sent before it is there wait for it. Default false. The windowed
+    // game sets it so that the library loads after the first frame is up.
+    bool transportLater = false;
 };
 
 struct HttpClientCore;
@@ -40,6 +44,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
+    // Starts loading the transport on a thread of its own, if it has not started yet.
+    void StartTransport();
     // Once per frame: advances every transfer and completes the finished ones. Never blocks.
     void Poll();
     // Requests sent and not yet completed.

@@ -29,8 +29,9 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
         return nullptr;
     }
     p->videoInit_ = true;
-    // The sound device opens on a thread of its own while the window and renderer are made.
-    p->audio_ = std::make_unique<SdlAudioDevice>();
+    // The sound device opens on a thread of its own once the first frame is up (Present):
+    // loading the mixer meanwhile would hold up the GL driver's loading.
+    p->audio_ = std::make_unique<SdlAudioDevice>(nullptr, true);
 
     // Portrait 9:16 at about 85% of the display's height, inside its usable area.
     int h = 1280;
@@ -131,7 +132,7 @@ void DesktopPlatform::Present() {
     render_->FinishFrame();
     PresentScreenFrame(renderer_, frame_);
     frameTimeTaken_ = false;
-    ++framesShown_;
+    if (++framesShown_ == 1) audio_->StartOpening();
 }
 
 }  // namespace gq

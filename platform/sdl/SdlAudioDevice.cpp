@@ -16,21 +16,34 @@ int MixVolume(float v) {
     return int(v * MIX_MAX_VOLUME + 0.5f);
 }
 
-bool OpenMixer() {
+bool OpenMixer(const MixerLibrary& mix) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
+    if (mix.Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return true;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
 }
 
 }  // namespace
 
-SdlAudioDevice::SdlAudioDevice(std::function<void()> beforeOpening) {
-    auto run = [this, before = std::move(beforeOpening)] {
-        if (before) before();
-        mixInitFlags_ = Mix_Init(MIX_INIT_OGG);
-        if (OpenMixer()) audioInit_ = opened_ = true;
-        else openingNote_ = "audio: no sound device (" + std::string(SDL_GetError()) + "), playing silently";
+SdlAudioDevice::SdlAudioDevice(std::function<void()> beforeOpening, bool openLater)
+    : beforeOpening_(std::move(beforeOpening)) {
+    if (!openLater) StartOpening();
+}
+
+void SdlAudioDevice::StartOpening() {
+    if (openingStarted_) return;
+    openingStarted_ = true;
+    auto run = [this] {
+        if (beforeOpening_) beforeOpening_();
+        std::string why;
+        mix_ = LoadMixerLibrary(why);
+        if (!mix_) {
+            openingNote_ = "audio: the sound mixer could not be loaded (" + why + "), playing silently";
+        } else {
+            mixInitFlags_ = mix_->Mix_Init(MIX_INIT_OGG);
+            if (OpenMixer(*mix_)) audioInit_ = opened_ = true;
+            else openingNote_ = "audio: no sound device (" + std::string(SDL_GetError()) + "), playing silently";
+        }
         openDone_.store(true, std::memory_order_release);
     };
     try {
@@ -42,21 +55,24 @@ SdlAudioDevice::SdlAudioDevice(std::function<void()> beforeOpening) {
 
 void SdlAudioDevice::Settle(bool wait) {
     if (settled_ || (!wait && !openDone_.load(std::memory_order_acquire))) return;
+    StartOpening();  // waited for before it was started: open it now
     if (opening_.joinable()) opening_.join();
     settled_ = true;
-    if (!opened_) {
+    if (!opened_ && !mix_) {
+        Log::Error(openingNote_);
+    } else if (!opened_) {
         Log::Info(openingNote_);
         // Overrides even an SDL_AUDIODRIVER from the environment: that one just failed. Set here
         // on the main thread, where hints are read, not on the opening thread.
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        audioInit_ = opened_ = OpenMixer();
+        audioInit_ = opened_ = OpenMixer(*mix_);
         if (!opened_) Log::Error("audio: the silent driver failed too: " + std::string(SDL_GetError()));
     }
     if (opened_) {
         // SDL_mixer records a pause as the SDL tick count it happened at, so a pause in the
         // first millisecond after SDL started would read as "not paused" and be lost.
         while (SDL_GetTicks64() == 0) SDL_Delay(1);
-        Mix_AllocateChannels(32);
+        mix_->Mix_AllocateChannels(32);
         generation_.assign(32, 0);
     }
     // What the game asked for meanwhile, as if the device had been there all along.
@@ -69,20 +85,21 @@ void SdlAudioDevice::Settle(bool wait) {
 }
 
 SdlAudioDevice::~SdlAudioDevice() {
+    if (!openingStarted_) return;  // nothing was opened
     Settle(true);
-    if (opened_) Mix_HaltChannel(-1);
+    if (opened_) mix_->Mix_HaltChannel(-1);
     for (Clip& c : clips_)
-        if (c.chunk) Mix_FreeChunk(c.chunk);
-    if (opened_) Mix_CloseAudio();
+        if (c.chunk) mix_->Mix_FreeChunk(c.chunk);
+    if (opened_) mix_->Mix_CloseAudio();
     if (audioInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    if (mixInitFlags_) Mix_Quit();
+    if (mixInitFlags_) mix_->Mix_Quit();
 }
 
 void SdlAudioDevice::LoadPendingClip(Clip& c) {
     if (c.loaded) return;
     c.loaded = true;
     if (!opened_) return;
-    c.chunk = Mix_LoadWAV(c.file.c_str());
+    c.chunk = mix_->Mix_LoadWAV(c.file.c_str());
     if (!c.chunk) {
         Log::Error("audio: \"" + c.file + "\" could not be read: " + std::string(SDL_GetError()));
         return;
@@ -134,12 +151,12 @@ int SdlAudioDevice::Channel(std::uint32_t voice) const {
 }
 
 int SdlAudioDevice::FreeChannel() {
-    int ch = Mix_GroupAvailable(-1);
+    int ch = mix_->Mix_GroupAvailable(-1);
     if (ch >= 0 || int(generation_.size()) >= kMaxChannels) return ch;
     int more = std::min(kMaxChannels, int(generation_.size()) * 2);
-    Mix_AllocateChannels(more);
+    mix_->Mix_AllocateChannels(more);
     generation_.resize(std::size_t(more), 0);
-    return Mix_GroupAvailable(-1);
+    return mix_->Mix_GroupAvailable(-1);
 }
 
 std::uint32_t SdlAudioDevice::Play(std::uint32_t clip, float volume, bool loop) {
@@ -159,8 +176,8 @@ std::uint32_t SdlAudioDevice::PlayNow(std::uint32_t clip, float volume, bool loo
     int ch = FreeChannel();
     if (ch < 0) return 0;
     // Volume first, so the first samples are not heard at the channel's old volume.
-    Mix_Volume(ch, MixVolume(volume));
-    if (Mix_PlayChannel(ch, clips_[clip - 1].chunk, loop ? -1 : 0) < 0) return 0;
+    mix_->Mix_Volume(ch, MixVolume(volume));
+    if (mix_->Mix_PlayChannel(ch, clips_[clip - 1].chunk, loop ? -1 : 0) < 0) return 0;
     std::uint32_t& gen = generation_[std::size_t(ch)];
     gen = (gen + 1) & kGenerationMask;
     return (gen << 8) | std::uint32_t(ch + 1);
@@ -169,13 +186,13 @@ std::uint32_t SdlAudioDevice::PlayNow(std::uint32_t clip, float volume, bool loo
 void SdlAudioDevice::Pause(std::uint32_t voice) {
     Settle(false);
     if (EarlyVoice* v = Early(voice)) v->paused = true;
-    else if (int ch = Channel(voice); ch >= 0) Mix_Pause(ch);
+    else if (int ch = Channel(voice); ch >= 0) mix_->Mix_Pause(ch);
 }
 
 void SdlAudioDevice::Resume(std::uint32_t voice) {
     Settle(false);
     if (EarlyVoice* v = Early(voice)) v->paused = false;
-    else if (int ch = Channel(voice); ch >= 0) Mix_Resume(ch);
+    else if (int ch = Channel(voice); ch >= 0) mix_->Mix_Resume(ch);
 }
 
 void SdlAudioDevice::Stop(std::uint32_t voice) {
@@ -183,7 +200,7 @@ void SdlAudioDevice::Stop(std::uint32_t voice) {
     if (EarlyVoice* v = Early(voice)) {
         v->stopped = true;
     } else if (int ch = Channel(voice); ch >= 0) {
-        Mix_HaltChannel(ch);
+        mix_->Mix_HaltChannel(ch);
         // The id is spent even before the channel is reused.
         std::uint32_t& gen = generation_[std::size_t(ch)];
         gen = (gen + 1) & kGenerationMask;
@@ -193,14 +210,14 @@ void SdlAudioDevice::Stop(std::uint32_t voice) {
 void SdlAudioDevice::SetVolume(std::uint32_t voice, float volume) {
     Settle(false);
     if (EarlyVoice* v = Early(voice)) v->volume = volume;
-    else if (int ch = Channel(voice); ch >= 0) Mix_Volume(ch, MixVolume(volume));
+    else if (int ch = Channel(voice); ch >= 0) mix_->Mix_Volume(ch, MixVolume(volume));
 }
 
 bool SdlAudioDevice::IsPlaying(std::uint32_t voice) const {
     const_cast<SdlAudioDevice*>(this)->Settle(false);
     if (const EarlyVoice* v = Early(voice)) return !v->stopped && !v->paused;
     int ch = Channel(voice);
-    return ch >= 0 && Mix_Playing(ch) && !Mix_Paused(ch);
+    return ch >= 0 && mix_->Mix_Playing(ch) && !mix_->Mix_Paused(ch);
 }
 
 }  // namespace gq

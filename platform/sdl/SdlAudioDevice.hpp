@@ -2,8 +2,6 @@
 // Sound on SDL2_mixer: a clip is a decoded chunk, a voice is a mixer channel. A voice id
 // carries the channel's generation, so an id kept after its sound ended (and the channel
 // went to another sound) does nothing.
-#include <SDL_mixer.h>
-
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -12,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "MixerLibrary.hpp"
 #include "engine/Platform.hpp"
 
 namespace gq {
@@ -19,12 +18,14 @@ namespace gq {
 class SdlAudioDevice final : public AudioDevice {
 public:
     // Opens the sound device; without one it falls back to SDL's silent driver so the game
-    // runs the same. When even that fails every clip loads as 0. The opening runs on a thread
-    // of its own (a missing device can take a tenth of a second to give up on), and nothing
-    // waits for it: clips asked for and voices started meanwhile are kept, and they load and
-    // begin to sound in the first Update after the device is there. `beforeOpening` (tests)
-    // runs on the opening thread before the device opens (a test holds the opening back there).
-    explicit SdlAudioDevice(std::function<void()> beforeOpening = {});
+    // runs the same. When even that fails, or the mixer library cannot be loaded, every clip
+    // loads as 0. The opening (the mixer's loading with it) runs on a thread of its own (a
+    // missing device can take a tenth of a second to give up on), and nothing waits for it:
+    // clips asked for and voices started meanwhile are kept, and they load and begin to sound
+    // in the first Update after the device is there. `beforeOpening` (tests) runs on the
+    // opening thread before the device opens (a test holds the opening back there). With
+    // `openLater` the opening begins at StartOpening(), not here.
+    explicit SdlAudioDevice(std::function<void()> beforeOpening = {}, bool openLater = false);
     ~SdlAudioDevice() override;
     SdlAudioDevice(const SdlAudioDevice&) = delete;
     SdlAudioDevice& operator=(const SdlAudioDevice&) = delete;
@@ -41,6 +42,8 @@ public:
     // before the device is there counts as playing from its start.
     bool IsPlaying(std::uint32_t voice) const override;
 
+    // Begins the opening, if it has not begun.
+    void StartOpening();
     // Takes the device over once its opening has finished.
     bool Update() override {
         Settle(false);
@@ -80,7 +83,10 @@ private:
     int Channel(std::uint32_t voice) const;  // -1 when the voice is stale or unknown
     int FreeChannel();
 
+    std::function<void()> beforeOpening_;
+    bool openingStarted_ = false;
     std::thread opening_;
+    const MixerLibrary* mix_ = nullptr;  // set by the opening thread; null when it did not load
     std::atomic<bool> openDone_{false};  // set by the opening thread as it ends
     bool settled_ = false;
     std::string openingNote_;  // why the device did not open, logged when settling

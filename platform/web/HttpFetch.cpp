@@ -177,6 +177,8 @@ HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClien
     core_->settings = std::move(settings);
 }
 
+void HttpClient::StartTransport() {}  // the page's fetch() is always there
+
 bool TransportReady(const HttpClientCore&) { return true; }
 
 std::size_t TransfersInFlight(const HttpClientCore& core) { return core.active.size(); }

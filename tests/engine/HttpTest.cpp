@@ -204,6 +204,52 @@ TEST_F(HttpTest, DroppingARequestInFlightCancelsIt) {
     PollFrames(client, 5);
 }
 
+// The windowed game loads the transport only after its first frame: what is sent before waits
+// for it, counts as in flight, and goes out once the transport is there.
+TEST_F(HttpTest, RequestsSentBeforeTheTransportWaitForIt) {
+    HttpSettings settings = Trusting();
+    settings.transportLater = true;
+    HttpClient client(settings);
+    auto early = JsonGet(client, server_->TrustedUrl("/ok.json"));
+    auto dropped = JsonGet(client, server_->TrustedUrl("/ok.json"));
+    early->Send();
+    dropped->Send();
+    PollFrames(client, 20);
+    EXPECT_FALSE(early->IsDone());  // nothing has started the transport
+    EXPECT_EQ(client.InFlight(), 2u);
+    dropped.reset();
+    EXPECT_EQ(client.InFlight(), 1u);
+
+    client.StartTransport();
+    client.StartTransport();  // only the first call counts
+    ASSERT_TRUE(PollUntilDone(client, *early));
+    EXPECT_TRUE(early->Succeeded()) << early->Error();
+    EXPECT_EQ(early->Status(), 200);
+    EXPECT_FALSE(early->Body().empty());
+    EXPECT_EQ(client.InFlight(), 0u);
+
+    // Sent once the transport is there: goes out as usual.
+    auto late = JsonGet(client, server_->TrustedUrl("/ok.json"));
+    late->Send();
+    ASSERT_TRUE(PollUntilDone(client, *late));
+    EXPECT_TRUE(late->Succeeded()) << late->Error();
+}
+
+TEST_F(HttpTest, ClientShutdownEndsRequestsWaitingForTheTransport) {
+    HttpSettings settings = Trusting();
+    settings.transportLater = true;
+    std::shared_ptr<HttpRequest> waiting;
+    {
+        HttpClient client(settings);
+        waiting = JsonGet(client, server_->TrustedUrl("/ok.json"));
+        waiting->Send();
+        client.Poll();
+    }
+    EXPECT_TRUE(waiting->IsDone());
+    EXPECT_FALSE(waiting->Succeeded());
+    EXPECT_NE(waiting->Error(), "");
+}
+
 TEST_F(HttpTest, ClientShutdownEndsRequestsStillInFlight) {
     std::shared_ptr<HttpRequest> inFlight;
     std::shared_ptr<HttpRequest> neverSent;

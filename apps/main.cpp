@@ -10,10 +10,6 @@
 #include <system_error>
 #include <thread>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
@@ -71,19 +67,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef __GLIBC__
-    // Pictures are decoded on worker threads and freed on the main one; one heap shared by
-    // the workers (beside the main thread's) keeps their memory in one place to be used again,
-    // instead of a heap per worker each holding on to the largest pictures it decoded.
-    mallopt(M_ARENA_MAX, 2);
-    // Blocks of a MiB or more (the larger pictures, and the driver's copies of them) are
-    // mappings of their own, which go back to the system the moment they are freed. Left to
-    // itself the allocator raises this bar to the largest block freed so far; the pictures a
-    // scene change gives up then stay in the heap as holes that the next scene's pictures, of
-    // other sizes, do not fit into, and the process grows by the best part of a scene. Smaller
-    // pictures stay in the heap, where reusing memory spares the page faults of new mappings.
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
-#endif
+    SetHeapPolicy();
     CLI::App cli{"GlimmerQuest, a hidden-object game"};
     std::string configFile, dataDir, platformName, screenshot, assetDir, remoteHost, caFile;
     long frames = -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Platform.hpp"
+#include "platform/HeapPolicy.hpp"
 #include "platform/headless/HeadlessPlatform.hpp"
 
 namespace gq {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.hpp"
+#include "platform/HeapPolicy.hpp"
 
 namespace gq {
 namespace {
@@ -57,6 +58,8 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
         Log::Error("window: no renderer: " + std::string(SDL_GetError()));
         return nullptr;
     }
+    // The frame and the first scene's textures, up to the first frame shown (Present).
+    BeginStartHeap(std::size_t(40) << 20);
     p->frame_ = CreateScreenFrame(p->renderer_);
     if (!p->frame_) {
         Log::Error("window: no off-screen frame: " + std::string(SDL_GetError()));
@@ -76,6 +79,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
 }
 
 DesktopPlatform::~DesktopPlatform() {
+    EndStartHeap();  // never shown a frame
     audio_.reset();
     render_.reset();  // its textures belong to the renderer
     CloseScreen(window_, renderer_, frame_, videoInit_);
@@ -132,7 +136,10 @@ void DesktopPlatform::Present() {
     render_->FinishFrame();
     PresentScreenFrame(renderer_, frame_);
     frameTimeTaken_ = false;
-    if (++framesShown_ == 1) audio_->StartOpening();
+    if (++framesShown_ == 1) {
+        EndStartHeap();
+        audio_->StartOpening();
+    }
 }
 
 }  // namespace gq

@@ -932,5 +932,29 @@ TEST(PlatformSdlAudio, NothingWaitsForTheDeviceToOpen) {
     EXPECT_EQ(later, 0u);
 }
 
+#ifdef __GLIBC__
+// The window's start serves large blocks from a stretch of heap on huge pages; after its first
+// frame, large blocks are mappings of their own again, which go back to the system when freed.
+TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEnds) {
+    SetHeapPolicy();
+    const std::size_t block = std::size_t(3) << 20;
+    auto inside = [](void* p, std::pair<std::uintptr_t, std::uintptr_t> span) {
+        auto at = reinterpret_cast<std::uintptr_t>(p);
+        return at >= span.first && at < span.second;
+    };
+    const auto span = BeginStartHeap(std::size_t(16) << 20);
+    ASSERT_LT(span.first, span.second);
+    EXPECT_EQ(BeginStartHeap(std::size_t(16) << 20).first, 0u);  // once
+    void* during = std::malloc(block);
+    EXPECT_TRUE(inside(during, span));
+    std::free(during);
+
+    EndStartHeap();
+    void* after = std::malloc(block);
+    EXPECT_FALSE(inside(after, span));
+    std::free(after);
+}
+#endif
+
 }  // namespace
 }  // namespace gq

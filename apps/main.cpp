@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
 
     HttpSettings httpSettings;
     httpSettings.extraCaFile = settings.caFile;
-    // In a window, the HTTPS library loads once the first frame is up (see the loop below).
+    // In a window, the HTTPS library loads once the first frames are up (see the loop below).
     httpSettings.transportLater = !headless;
     HttpClient http(httpSettings);
     HttpClient::SetCurrent(&http);
@@ -172,7 +172,8 @@ int main(int argc, char** argv) {
         world.LoadSceneNow(startScene);
 
         while (runtime.Frame()) {
-            http.StartTransport();  // from the first frame's end on: a request sent earlier waits
+            // A request sent earlier waits for the transport.
+            if (runtime.Stats().frames >= kFramesBeforeLateLibraries) http.StartTransport();
             if (bot) {
                 bot->Tick(world);
                 if (bot->Finished() || bot->Stuck()) break;

@@ -29,7 +29,7 @@ struct HttpSettings {
     std::string extraCaFile;             // PEM bundle trusted besides the system's; empty = system only
     // The transport (the HTTPS library) starts loading only at StartTransport(), not with the
     // client; requests sent before it is there wait for it. Default false. The windowed
-    // game sets it so that the library loads after the first frame is up.
+    // game sets it so that the library loads once its first frames are up.
     bool transportLater = false;
 };
 

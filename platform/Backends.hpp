@@ -19,6 +19,12 @@ struct BackendOptions {
     std::vector<std::string> firstPictures = {};  // window only: picture files decoded while it opens
 };
 
+// Frames a window shows before the libraries its start leaves out are loaded, on threads of
+// their own: the sound mixer (the platform's), the HTTPS transport (the app's, through
+// HttpClient::StartTransport). The first frames, where the start's textures and shaders are
+// still being made, then keep the machine to themselves.
+constexpr int kFramesBeforeLateLibraries = 10;
+
 // A resizable window showing the 1080 x 1920 screen letterboxed, with sound.
 // nullptr (and an error line) when no window can be opened.
 std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options);

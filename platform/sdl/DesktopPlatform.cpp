@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Log.hpp"
+#include "platform/Backends.hpp"
 #include "platform/HeapPolicy.hpp"
 
 namespace gq {
@@ -30,7 +31,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
         return nullptr;
     }
     p->videoInit_ = true;
-    // The sound device opens on a thread of its own once the first frame is up (Present):
+    // The sound device opens on a thread of its own once the first frames are up (Present):
     // loading the mixer meanwhile would hold up the GL driver's loading.
     p->audio_ = std::make_unique<SdlAudioDevice>(nullptr, true);
 
@@ -136,10 +137,8 @@ void DesktopPlatform::Present() {
     render_->FinishFrame();
     PresentScreenFrame(renderer_, frame_);
     frameTimeTaken_ = false;
-    if (++framesShown_ == 1) {
-        EndStartHeap();
-        audio_->StartOpening();
-    }
+    if (++framesShown_ == 1) EndStartHeap();
+    if (framesShown_ == kFramesBeforeLateLibraries) audio_->StartOpening();
 }
 
 }  // namespace gq

@@ -67,12 +67,11 @@ const CurlApi* LoadCurl(std::string& error) {
 // outlives its client finds it gone instead of touching freed memory.
 struct HttpClientCore {
     // The transport loads on a thread of its own (StartTransport); until it is there, sent
-    // requests wait in `waiting`. Once `settled`, `curl` is the library's table, or null
-    // when it could not load (`loadError` says why) and every request fails.
+    // requests wait in `waiting`. Once `settled`, `multi` is there, or null when the library
+    // could not load (`loadError` says why) and every request fails.
     std::thread loading;
     std::atomic<bool> loaded{false};  // set by the loading thread as it ends
     bool started = false, settled = false;
-    const CurlApi* curl = nullptr;
     std::string loadError;
     std::vector<std::weak_ptr<HttpRequest>> waiting;
     CURLM* multi = nullptr;
@@ -114,28 +113,25 @@ std::string DefaultCaLocation(const CurlApi& curl, bool folder) {
     return location;
 }
 
-
-// ---- client ----
-
 // Runs on the loading thread: the library, the client's transfer machinery and its trust.
 void LoadTransport(HttpClientCore& core) {
-    core.curl = LoadCurl(core.loadError);
-    if (!core.curl) return;
-    core.multi = core.curl->curl_multi_init();
+    const CurlApi* curl = LoadCurl(core.loadError);
+    if (!curl) return;
+    core.multi = curl->curl_multi_init();
     if (!core.multi) core.loadError = "cannot create the transfer machinery";
     const std::string& extraCaFile = core.settings.extraCaFile;
     if (extraCaFile.empty()) return;
     const std::string extra = ReadWholeFile(extraCaFile.c_str());
     if (extra.empty()) {
         core.caNote = "cannot read the CA file " + extraCaFile;
-    } else if (!DefaultCaLocation(*core.curl, true).empty()) {
+    } else if (!DefaultCaLocation(*curl, true).empty()) {
         // Naming a CA file replaces only the default bundle; the system roots stay
         // reachable through the folder, which is read lazily and so costs nothing.
         core.caFile = extraCaFile;
     } else {
         // Without a root folder, an extra file would replace the system's trust:
         // hand over both as one bundle instead (parsed anew for every connection).
-        core.caBundle = ReadWholeFile(DefaultCaLocation(*core.curl, false).c_str());
+        core.caBundle = ReadWholeFile(DefaultCaLocation(*curl, false).c_str());
         core.caBundle += '\n';
         core.caBundle += extra;
     }
@@ -199,14 +195,14 @@ void CloseTransport(HttpClientCore& core) {
     if (core.loading.joinable()) core.loading.join();  // it writes into the core
     core.waiting.clear();
     core.active.clear();
-    if (core.multi) core.curl->curl_multi_cleanup(core.multi);
+    if (core.multi) g_curl.load()->curl_multi_cleanup(core.multi);
     core.multi = nullptr;
 }
 
 void HttpClient::Poll() {
     HttpClientCore& core = *core_;
     if (!core.Settle(false) || core.active.empty() || !core.multi) return;
-    const CurlApi& curl = *core.curl;
+    const CurlApi& curl = *g_curl.load();  // there with the transfer machinery
     int running = 0;
     curl.curl_multi_perform(core.multi, &running);
     int queued = 0;
@@ -231,7 +227,7 @@ void HttpRequest::Start(HttpClientCore* core) {
         return;
     }
     if (!core->multi) return Fail("the HTTP transport could not be loaded: " + core->loadError);
-    const CurlApi& curl = *core->curl;
+    const CurlApi& curl = *g_curl.load();
     CURL* easy = curl.curl_easy_init();
     if (!easy) return Fail("cannot create a transfer");
     easy_ = easy;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
@@ -514,6 +515,28 @@ void World::PrefetchScene(int buildIndex) {
     resources_->Prefetch(Resources::SpritePathsOfScene(sceneFiles_[std::size_t(buildIndex)]));
 }
 
+void World::PrefetchSceneSoon(int buildIndex) {
+    if (!resources_ || buildIndex < 0 || buildIndex >= SceneCount()) return;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;  // reading a theme's picture here would hold up the frame by some 10 ms
+#endif
+    TakeSpritesComing(true);  // one at a time
+    try {
+        spritesComing_ = std::async(std::launch::async, [file = sceneFiles_[std::size_t(buildIndex)]] {
+            return Resources::SpritePathsOfScene(file);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: nothing is asked for ahead.
+    }
+}
+
+void World::TakeSpritesComing(bool wait) {
+    if (!spritesComing_.valid()) return;
+    if (!wait && spritesComing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    std::vector<std::string> paths = spritesComing_.get();
+    if (resources_) resources_->Prefetch(paths);
+}
+
 void World::PrepareScene(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= SceneCount()) return;
     const std::string& file = sceneFiles_[std::size_t(buildIndex)];
@@ -525,6 +548,7 @@ bool World::LoadSceneNow(int buildIndex) {
         Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
         return false;
     }
+    TakeSpritesComing(true);  // what was asked for ahead is asked for before the load
     const std::string& file = sceneFiles_[std::size_t(buildIndex)];
     std::shared_ptr<const nlohmann::json> scene = parsed_.Get(file);
     if (!scene) {
@@ -714,6 +738,7 @@ void World::EndOfFrame() {
         for (GameObject* o : dead) o->sequences_.clear();
         for (GameObject* o : dead) Free(o);
     }
+    TakeSpritesComing(false);
     if (pendingScene_ >= 0) {
         int next = pendingScene_;
         pendingScene_ = -1;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,11 @@ public:
     // Starts decoding the pictures a scene's file names, for a load that is coming (the menu
     // after the game's last level), so that the load finds them ready.
     void PrefetchScene(int buildIndex);
+    // The same for a larger scene (a theme's, whose intro panel is up): its file is read for
+    // the pictures' names on a thread of their own, and they are asked for at the end of the
+    // frame in which that is done (at the latest, as the next scene loads). Without threads
+    // nothing is asked for.
+    void PrefetchSceneSoon(int buildIndex);
     // Starts reading a scene's files beside the main thread (the theme whose intro panel is
     // up), so that its load does not parse them.
     void PrepareScene(int buildIndex);
@@ -148,6 +154,8 @@ private:
 
     Resources* resources_;
     ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
+    std::future<std::vector<std::string>> spritesComing_;  // PrefetchSceneSoon's names, being read
+    void TakeSpritesComing(bool wait);
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> order_;

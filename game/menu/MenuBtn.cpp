@@ -23,6 +23,7 @@ void MenuBtn::Awake() {
 }
 
 void MenuBtn::Start() {
+    themePicturesAsked_ = false;  // the menu has just loaded
     // The lock is read afresh each time the menu starts: a theme unlocked in play shows here.
     if (!LevelFlow::IsUnlocked(index)) return;
     if (Image* image = gameObject->GetComponent<Image>()) image->SetSprite("Textures/menu/menu_item_" + std::to_string(index));
@@ -38,6 +39,13 @@ void MenuBtn::ClickMenuBtn() {
     StaticClass::currentScene = index;
     // The theme's scene files are read while its intro panel is up.
     gameObject->GetWorld().PrepareScene(index + 1);
+    // And its pictures decode and become textures while the panel is up, so that Start loads
+    // the theme at once; for one theme a menu visit, as a player who looks at several panels
+    // would otherwise hold all of their pictures until the next load.
+    if (!themePicturesAsked_) {
+        themePicturesAsked_ = true;
+        gameObject->GetWorld().PrefetchSceneSoon(index + 1);
+    }
     if (GameObject* panel = mask.Get()) {
         panel->SetActive(true);
         if (MaskCtrl* ctrl = panel->GetComponent<MaskCtrl>()) ctrl->isShowPanel = true;

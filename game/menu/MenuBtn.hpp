@@ -18,6 +18,10 @@ public:
     void Start() override;
     void Load(FieldReader& f) override;
     void ClickMenuBtn();
+
+private:
+    // A theme's pictures have been asked for in this visit of the menu (by any of its buttons).
+    static inline bool themePicturesAsked_ = false;
 };
 
 }  // namespace gq

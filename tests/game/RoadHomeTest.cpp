@@ -1,6 +1,9 @@
 // Leaving a level by the home button and coming back through the menu, on the real scenes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "engine/Camera.hpp"
 #include "engine/Ui.hpp"
 #include "game/camera/PanZoom.hpp"
@@ -123,6 +126,45 @@ TEST_F(RoadHomeTest, TheSceneAfterALevelPanelFindsItsPicturesDecoded) {
         ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), c.sceneAfter);
         EXPECT_EQ(host.GetWorld().Res()->Decodes(), decodes);
     }
+}
+
+// A theme opened from the menu has its pictures decoded while its intro panel is up, so its
+// first load decodes only the level's own item pictures. One theme a menu visit: a second panel
+// looked at asks for no theme's pictures.
+TEST_F(RoadHomeTest, AThemeStartedFromTheMenuFindsItsPicturesDecoded) {
+    for (int t = 0; t <= 1; ++t) host.Store().SetInt(LevelFlow::LockKey(t), 1);
+    host.LoadScene(0);
+    host.Step();
+    auto card = [&](int theme) { return Centre(host.GetWorld().FindByPath("Canvas/MenuButtons/MenuBtn" + std::to_string(theme))); };
+    auto decodes = [&] { return host.GetWorld().Res()->Decodes(); };
+    // Frames while the panel is up; the pictures' names are read on a thread, so frames are
+    // run for a while of the clock, not a count of them.
+    auto panelUp = [&](int atLeast) {
+        const int before = decodes();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(atLeast < 0 ? 300 : 10000);
+        do {
+            host.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < until && (atLeast < 0 || decodes() - before < atLeast));
+        return decodes() - before;
+    };
+    host.Tap(card(1));
+    const int asked = panelUp(50);
+    EXPECT_GE(asked, 50);  // the theme's picture
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/Mask/CloseBtn")));
+    panelUp(-1);
+    host.Tap(card(0));
+    EXPECT_LT(panelUp(-1), asked);  // the panel's own pictures at most
+    // Back to the first theme: its load decodes only the level's own item pictures.
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/Mask/CloseBtn")));
+    panelUp(-1);
+    host.Tap(card(1));
+    panelUp(-1);
+    const int beforeLoad = decodes();
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/Mask/StartBtn")));
+    host.Step();
+    ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), 2);
+    EXPECT_LT((decodes() - beforeLoad) * 3, asked);
 }
 
 }  // namespace

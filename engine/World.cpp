@@ -531,10 +531,16 @@ void World::PrefetchSceneSoon(int buildIndex) {
 }
 
 void World::TakeSpritesComing(bool wait) {
-    if (!spritesComing_.valid()) return;
-    if (!wait && spritesComing_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    std::vector<std::string> paths = spritesComing_.get();
-    if (resources_) resources_->Prefetch(paths);
+    if (spritesComing_.valid() && (wait || spritesComing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+        std::vector<std::string> paths = spritesComing_.get();
+        spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
+    }
+    // Asking reads each picture's header: a few at a time, so that no frame takes them all.
+    const std::size_t n = wait ? spritesAsked_.size() : std::min(spritesAsked_.size(), kSpritesAskedPerFrame);
+    if (n == 0) return;
+    std::vector<std::string> now(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
+    spritesAsked_.erase(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
+    if (resources_) resources_->Prefetch(now);
 }
 
 void World::PrepareScene(int buildIndex) {

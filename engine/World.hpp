@@ -69,9 +69,9 @@ public:
     // after the game's last level), so that the load finds them ready.
     void PrefetchScene(int buildIndex);
     // The same for a larger scene (a theme's, whose intro panel is up): its file is read for
-    // the pictures' names on a thread of their own, and they are asked for at the end of the
-    // frame in which that is done (at the latest, as the next scene loads). Without threads
-    // nothing is asked for.
+    // the pictures' names on a thread of their own, and they are asked for a few at the end of
+    // each frame once that is done (the rest as the next scene loads, at the latest). Without
+    // threads nothing is asked for.
     void PrefetchSceneSoon(int buildIndex);
     // Starts reading a scene's files beside the main thread (the theme whose intro panel is
     // up), so that its load does not parse them.
@@ -155,6 +155,9 @@ private:
     Resources* resources_;
     ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
     std::future<std::vector<std::string>> spritesComing_;  // PrefetchSceneSoon's names, being read
+    std::vector<std::string> spritesAsked_;                // and those read, still to ask for
+    static constexpr std::size_t kSpritesAskedPerFrame = 8;
+    // Asks for some of the names read (all of them, once they are read, when `wait`).
     void TakeSpritesComing(bool wait);
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;

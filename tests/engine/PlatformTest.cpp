@@ -676,6 +676,36 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
     }
 }
 
+// The window's start leaves the sound mixer out: the sound device begins to open only once the
+// window has shown its first frames, and what is played before that sounds once it is there.
+TEST(WindowStart, TheSoundDeviceOpensOnceTheFirstFramesAreShown) {
+    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::unique_ptr<Platform> p = CreateDesktopPlatform({kFont});
+    if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    if (!p) GTEST_SKIP() << "no off-screen window here";
+    Scratch scratch;
+    WriteWav(scratch.File("loop.wav"));
+    AudioDevice& audio = p->Audio();
+    std::uint32_t music = audio.Play(audio.LoadClip(scratch.File("loop.wav")), 1, true);
+    ASSERT_NE(music, 0u);
+    for (int frame = 1; frame < kFramesBeforeLateLibraries; ++frame) {
+        p->Renderer().Clear({0, 0, 0, 1});
+        p->Present();
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(audio.Update()) << "opened before the first frames were shown";
+    p->Renderer().Clear({0, 0, 0, 1});
+    p->Present();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!audio.Update() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(audio.Update());
+    EXPECT_TRUE(audio.IsPlaying(music));
+}
+
 TEST(HeadlessPlatform, MissingFontLogsOneErrorAndDrawsNoText) {
     Scratch scratch;
     LogCapture log;

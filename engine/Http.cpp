@@ -176,8 +176,6 @@ void HttpClient::StartTransport() {
     }
 }
 
-bool TransportReady(const HttpClientCore&) { return true; }
-
 std::size_t TransfersInFlight(const HttpClientCore& core) {
     std::size_t waiting = 0;
     for (auto& weak : core.waiting) waiting += !weak.expired();

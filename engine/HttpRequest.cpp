@@ -98,7 +98,7 @@ void HttpRequest::Send() {
     if (state_ != State::Idle) return;
     state_ = State::Running;
     std::shared_ptr<HttpClientCore> core = core_.lock();
-    if (!core || !TransportReady(*core)) return Fail("no HTTP client");
+    if (!core) return Fail("no HTTP client");
     if (badHeader_) return Fail("malformed request header");
     Start(core.get());
 }

@@ -2,7 +2,8 @@
 // Inside the HTTP client: what engine/HttpRequest.cpp, the half that both builds share, asks of
 // the transport that moves the bytes (libcurl in engine/Http.cpp on the desktop, the page's
 // fetch() in platform/web/HttpFetch.cpp in the browser). Each transport defines HttpClientCore,
-// the client's constructor and Poll(), and HttpRequest's Start, OnData, Complete and Release.
+// the client's constructor, StartTransport() and Poll(), and HttpRequest's Start, OnData, Complete
+// and Release.
 #include <cstddef>
 #include <memory>
 #include <utility>
@@ -12,8 +13,6 @@
 
 namespace gq {
 
-// The client can start transfers.
-bool TransportReady(const HttpClientCore& core);
 // Transfers sent and not yet completed.
 std::size_t TransfersInFlight(const HttpClientCore& core);
 // The requests still alive among the transfers in flight.

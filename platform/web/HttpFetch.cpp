@@ -179,8 +179,6 @@ HttpClient::HttpClient(HttpSettings settings) : core_(std::make_shared<HttpClien
 
 void HttpClient::StartTransport() {}  // the page's fetch() is always there
 
-bool TransportReady(const HttpClientCore&) { return true; }
-
 std::size_t TransfersInFlight(const HttpClientCore& core) { return core.active.size(); }
 
 std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& core) { return LiveIn(core.active); }

@@ -62,6 +62,12 @@ public:
     virtual void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX = false,
                              bool mirrorY = false) = 0;
     virtual void FillRect(const Rect& dest, Color c) = 0;
+    // The world's sprites of the frame follow, up to EndWorld, right after its Clear. Each is at
+    // its place in the world's pixels less (originX, originY) (y up), and those places stay the
+    // same, to the bit, from frame to frame while the camera keeps its zoom. A device may keep
+    // the world's pixels apart from what is drawn over them, and move them as the camera pans.
+    virtual void BeginWorld(int originX, int originY) {}
+    virtual void EndWorld() {}
     // Renders `text` at `pixelSize`, wrapped to `wrapWidth` pixels when it is above 0,
     // and aligned inside `box`.
     virtual void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,

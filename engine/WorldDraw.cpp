@@ -57,11 +57,21 @@ void World::Draw(RenderDevice& device) const {
         std::vector<Item> items;
         items.reserve(sprites_.size());
         float ppu = cam->PixelsPerUnit();
+        // The camera's place in whole pixels of the world, and every sprite's corner and size on a
+        // 1/256-pixel grid: a pan then moves the whole world by whole pixels and leaves each
+        // sprite's place in the world's pixels exactly as it was, so a device that keeps the
+        // world's pixels can move them instead of drawing them again. (A sprite lands at most
+        // half a pixel from where the camera's exact place would put it.)
+        const Vec3 at = cam->Position();
+        const double originX = std::round(double(at.x) * ppu - kScreenWidth * 0.5);
+        const double originY = std::round(double(at.y) * ppu - kScreenHeight * 0.5);
+        constexpr double kMaxOrigin = 1 << 20;  // past this the grid is no longer exact in a float
+        const bool whole = std::fabs(originX) < kMaxOrigin && std::fabs(originY) < kMaxOrigin && std::isfinite(ppu);
+        auto grid = [](double v) { return std::round(v * 256) / 256; };
         for (const GameObject* o : sprites_) {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
             const SpriteRenderer* sr = o->GetComponent<SpriteRenderer>();
             if (!sr || !sr->sprite || !(sr->color.a > 0) || UnderCanvas(o)) continue;
-            Vec3 s = cam->WorldToScreenPoint(o->Position());
             Vec3 scale = o->LossyScale();
             Vec2 size = sr->sprite.WorldSize();
             float w = size.x * scale.x * ppu, h = size.y * scale.y * ppu;
@@ -70,13 +80,23 @@ void World::Draw(RenderDevice& device) const {
             if (w < 0) w = -w;
             if (h < 0) h = -h;
             float degrees = o->EulerAngles().z;
-            Rect dest{s.x - w * 0.5f, s.y - h * 0.5f, w, h};
+            Rect dest;
+            if (whole) {
+                const Vec3 p = o->Position();
+                dest = {float(grid(double(p.x) * ppu - w * 0.5) - originX), float(grid(double(p.y) * ppu - h * 0.5) - originY),
+                        float(grid(w)), float(grid(h))};
+            } else {
+                Vec3 s = cam->WorldToScreenPoint(o->Position());
+                dest = {s.x - w * 0.5f, s.y - h * 0.5f, w, h};
+            }
             if (!OnScreen(dest, degrees)) continue;  // nothing of it would show
             items.push_back({sr, dest, degrees, mirrorX, mirrorY});
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sr->order < b.sr->order; });
+        if (whole) device.BeginWorld(int(originX), int(originY));
         for (const Item& it : items)
             device.DrawTexture(it.sr->sprite.texture, it.dest, it.degrees, it.sr->color, it.mirrorX, it.mirrorY);
+        if (whole) device.EndWorld();
     }
     // Canvases may sit anywhere in a root's subtree; each root's canvases are drawn in order.
     // Only roots that hold a canvas are walked.

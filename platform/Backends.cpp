@@ -13,6 +13,11 @@ std::size_t DesktopRepaintedPixels(const Platform& platform) {
     return desktop ? desktop->RepaintedPixels() : 0;
 }
 
+std::size_t DesktopLayerRepaintedPixels(const Platform& platform) {
+    const auto* desktop = dynamic_cast<const DesktopPlatform*>(&platform);
+    return desktop ? desktop->LayerRepaintedPixels() : 0;
+}
+
 std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options) {
     return HeadlessPlatform::Create(options.fontFile, options.fixedFrameTime);
 }

@@ -31,6 +31,8 @@ std::unique_ptr<Platform> CreateDesktopPlatform(const BackendOptions& options);
 // Pixels the last Present of a platform CreateDesktopPlatform made drew again (tests look at
 // it); 0 for any other platform.
 std::size_t DesktopRepaintedPixels(const Platform& platform);
+// Of those, the pixels of the world's layer it drew again.
+std::size_t DesktopLayerRepaintedPixels(const Platform& platform);
 // No window and no sound device; nullptr (and an error line) only when out of memory.
 std::unique_ptr<HeadlessPlatform> CreateHeadlessPlatform(const BackendOptions& options);
 // The desktop's sound on its own (SDL2_mixer, falling back to SDL's silent driver), for

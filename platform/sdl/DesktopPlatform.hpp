@@ -40,6 +40,7 @@ public:
     Vec2 ToScreen(float windowX, float windowY) const;
     // Pixels the last Present drew again.
     std::size_t RepaintedPixels() const { return render_->RepaintedPixels(); }
+    std::size_t LayerRepaintedPixels() const { return render_->LayerRepaintedPixels(); }
 
 private:
     DesktopPlatform() = default;

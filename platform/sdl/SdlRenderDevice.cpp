@@ -170,6 +170,7 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    if (layer_) SDL_DestroyTexture(layer_);
     for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
     for (auto& [id, p] : textures_)
         if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
@@ -404,6 +405,8 @@ void SdlRenderDevice::Clear(Color c) {
     // The screen is opaque: there is nothing behind it to show through.
     pending_.clear();
     pendingCleared_ = true;
+    worldOpen_ = false;
+    worldEnd_ = 0;
     pendingClear_ = {ToByte(c.r), ToByte(c.g), ToByte(c.b), 255};
 }
 
@@ -538,6 +541,13 @@ bool SdlRenderDevice::DrawCall::operator==(const DrawCall& o) const {
 void SdlRenderDevice::Record(DrawCall&& c) {
     // Nothing of it lands on the screen, or it adds nothing to what is there.
     if (c.bounds.w <= 0 || c.bounds.h <= 0 || c.a == 0) return;
+    c.hash = HashOf(c);
+    pending_.push_back(std::move(c));
+    // A frame that never ends would keep every call: draw what there is so far.
+    if (pending_.size() >= kMaxKeptCalls) FinishFrame();
+}
+
+std::uint64_t SdlRenderDevice::HashOf(const DrawCall& c) {
     std::uint64_t h = std::uint64_t(c.kind);
     HashIn(h, c.r | (c.g << 8) | (c.b << 16) | (std::uint64_t(c.a) << 24));
     if (c.kind == DrawCall::Kind::Text) {
@@ -551,13 +561,19 @@ void SdlRenderDevice::Record(DrawCall&& c) {
         HashIn(h, Bits(c.dest.w) | (Bits(c.dest.h) << 32));
         HashIn(h, Bits(c.angle) ^ std::uint64_t(c.flip));
     }
-    c.hash = h;
-    pending_.push_back(std::move(c));
-    // A frame that never ends would keep every call: draw what there is so far.
-    if (pending_.size() >= kMaxKeptCalls) FinishFrame();
+    return h;
 }
 
-void SdlRenderDevice::Issue(const DrawCall& c) {
+void SdlRenderDevice::Issue(const DrawCall& call, SDL_Point offset) {
+    const DrawCall* moved = &call;
+    DrawCall copy;
+    if (offset.x != 0 || offset.y != 0) {
+        copy = call;
+        copy.dest.x += float(offset.x), copy.dest.y += float(offset.y);
+        copy.textDest.x += offset.x, copy.textDest.y += offset.y;
+        moved = &copy;
+    }
+    const DrawCall& c = *moved;
     switch (c.kind) {
     case DrawCall::Kind::Picture: {
         SDL_Texture* t = Ready(c.id);
@@ -653,6 +669,12 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
     for (std::size_t i = 0; i < shown.size(); ++i)
         if (!matched[i]) add(open(shown[i].bounds, rowsOf(shownRows, i)));
     if (changed.empty()) return {};
+    return MergeRegions(std::move(changed), box, whole);
+}
+
+std::vector<SDL_Rect> SdlRenderDevice::MergeRegions(std::vector<SDL_Rect> changed, const SDL_Rect& box,
+                                                    bool& whole) const {
+    whole = false;
     // Many changes (a panning camera moves every sprite of the world): one region around them
     // all still leaves out what did not change, unless it is (nearly) the whole frame.
     auto oneRegion = [&]() -> std::vector<SDL_Rect> {
@@ -738,8 +760,20 @@ std::size_t SdlRenderDevice::RedrawCost(const SDL_Rect& area, bool wholeFrame) c
 }
 
 void SdlRenderDevice::FinishFrame() {
+    // A frame finished before its world's end (too many calls) has its world drawn as the rest.
+    const std::size_t worldEnd = worldOpen_ ? 0 : worldEnd_;
+    worldOpen_ = false;
+    worldEnd_ = 0;
     if (!pendingCleared_ && pending_.empty()) return;  // nothing drawn since the last time
     repaintedPixels_ = 0;
+    layerRepaintedPixels_ = 0;
+    if (pendingCleared_ && worldEnd > 0 && worldEnd <= pending_.size() && gpu_ && MakeLayer()) {
+        pendingCleared_ = false;
+        FinishLayered(worldEnd);
+        return;
+    }
+    if (pendingCleared_) DropLayer();  // a frame without a world: the layer's memory goes
+    if (pendingCleared_ && shownLayered_) shownKnown_ = false;  // shown_ is only what was over the layer
     if (!pendingCleared_) {
         // Drawn over what the target shows, as it stands.
         for (const DrawCall& c : pending_) {
@@ -822,6 +856,245 @@ void SdlRenderDevice::FinishFrame() {
     pending_.clear();
     shownClear_ = pendingClear_;
     shownKnown_ = true;
+    shownLayered_ = false;
+}
+
+void SdlRenderDevice::BeginWorld(int originX, int originY) {
+    // Only a world drawn first, right after the frame's Clear, goes to the layer.
+    worldOpen_ = pendingCleared_ && pending_.empty();
+    worldEnd_ = 0;
+    worldShift_ = {originX, -originY};
+}
+
+void SdlRenderDevice::EndWorld() {
+    if (worldOpen_) worldEnd_ = pending_.size();
+    worldOpen_ = false;
+}
+
+bool SdlRenderDevice::MakeLayer() {
+    if (layer_) return true;
+    SDL_Texture* frame = SDL_GetRenderTarget(renderer_);
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (frame) SDL_QueryTexture(frame, &format, nullptr, nullptr, nullptr);
+    layer_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_TARGET, kScreenWidth, kScreenHeight);
+    if (!layer_) return false;  // drawn as a frame without a layer
+    SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(layer_, SDL_ScaleModeNearest);
+    layerKnown_ = false;
+    return true;
+}
+
+void SdlRenderDevice::DropLayer() {
+    if (layer_) SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+    layerKnown_ = false;
+    layerShown_.clear();
+    layerShownRows_.clear();
+}
+
+int SdlRenderDevice::LayerPieces(const SDL_Rect& r, SDL_Point shift, LayerPiece out[4]) const {
+    if (r.w <= 0 || r.h <= 0) return 0;
+    // The world's pixel of a frame pixel, taken modulo the layer's size; the frame's rows and
+    // columns wrap at most once since the frame is the layer's size.
+    auto wrap = [](long long v, int size) { return int(((v % size) + size) % size); };
+    const int lx = wrap((long long)r.x + shift.x, kScreenWidth), ly = wrap((long long)r.y + shift.y, kScreenHeight);
+    const int w0 = std::min(r.w, kScreenWidth - lx), h0 = std::min(r.h, kScreenHeight - ly);
+    int n = 0;
+    for (int i = 0; i < 2; ++i) {
+        const int x = i == 0 ? r.x : r.x + w0, w = i == 0 ? w0 : r.w - w0;
+        const int ox = i == 0 ? lx - r.x : -(r.x + w0);
+        if (w <= 0) continue;
+        for (int j = 0; j < 2; ++j) {
+            const int y = j == 0 ? r.y : r.y + h0, h = j == 0 ? h0 : r.h - h0;
+            const int oy = j == 0 ? ly - r.y : -(r.y + h0);
+            if (h <= 0) continue;
+            out[n++] = {{x, y, w, h}, {ox, oy}};
+        }
+    }
+    return n;
+}
+
+void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
+    // The frame is the world's layer with the interface drawn over it. The layer is brought up
+    // to date first, in the frame's own pixels (the layer's pieces are only where they are
+    // kept): the world's calls are compared with those the layer holds, moved by the pan since,
+    // and drawn again where they differ and where the view has come to pixels it does not hold.
+    // Then the frame is composed again where the world or the interface changed: the layer's
+    // pixels copied there, and the interface's calls drawn over them.
+    const SDL_Point shift = worldShift_;
+    const SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
+    // The rows the screen-wide opaque pictures of the interface (the item bar) leave to the world.
+    FindHidden(pending_, hidden_, openRows_);
+    const std::pair<int, int> band = openRows_[worldEnd - 1];
+    const SDL_Rect world{0, band.first, kScreenWidth, std::max(0, band.second - band.first)};
+    std::vector<DrawCall> ui(std::make_move_iterator(pending_.begin() + std::ptrdiff_t(worldEnd)),
+                             std::make_move_iterator(pending_.end()));
+    std::vector<std::uint8_t> uiHidden(hidden_.begin() + std::ptrdiff_t(worldEnd), hidden_.end());
+    std::vector<std::pair<int, int>> uiRows(openRows_.begin() + std::ptrdiff_t(worldEnd), openRows_.end());
+    pending_.resize(worldEnd);
+    // What the world's own opaque pictures cover; the interface's do not count, since the layer
+    // must hold what shows once they are gone.
+    FindHidden(pending_, hidden_, openRows_);
+    for (auto& rows : openRows_) {
+        rows.first = std::max(rows.first, band.first);
+        rows.second = std::max(rows.first, std::min(rows.second, band.second));
+    }
+
+    // The layer's regions to draw again, in frame pixels.
+    bool layerWhole = !layerKnown_ || pendingClear_.r != layerClear_.r || pendingClear_.g != layerClear_.g ||
+                      pendingClear_.b != layerClear_.b;
+    std::vector<SDL_Rect> layerRegions;
+    if (!layerWhole) {
+        // What it holds, placed in this frame.
+        const SDL_Point d{layerShift_.x - shift.x, layerShift_.y - shift.y};
+        std::vector<DrawCall> before = std::move(layerShown_);
+        std::vector<std::pair<int, int>> beforeRows = std::move(layerShownRows_);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            DrawCall& c = before[i];
+            c.dest.x += float(d.x), c.dest.y += float(d.y);
+            c.textDest.x += d.x, c.textDest.y += d.y;
+            SDL_Rect b{c.bounds.x + d.x, c.bounds.y + d.y, c.bounds.w, c.bounds.h};
+            if (!SDL_IntersectRect(&b, &screen, &c.bounds)) c.bounds = {0, 0, 0, 0};
+            c.hash = HashOf(c);
+            beforeRows[i] = {beforeRows[i].first + d.y, beforeRows[i].second + d.y};
+        }
+        const SDL_Rect heldBefore{layerArea_.x + d.x, layerArea_.y + d.y, layerArea_.w, layerArea_.h};
+        SDL_Rect held{0, 0, 0, 0};
+        if (!SDL_IntersectRect(&heldBefore, &world, &held)) held = {0, 0, 0, 0};
+        std::vector<SDL_Rect> changed;
+        if (held.w > 0) changed = ChangedRegions(before, beforeRows, pending_, openRows_, layerWhole);
+        else layerWhole = true;
+        if (!layerWhole) {
+            SDL_Rect box{0, 0, 0, 0};
+            auto add = [&](const SDL_Rect& r) {
+                SDL_Rect in;
+                if (!SDL_IntersectRect(&r, &world, &in)) return;
+                box = layerRegions.empty() ? in : Union(box, in);
+                layerRegions.push_back(in);
+            };
+            for (const SDL_Rect& r : changed) add(r);
+            // What has come into view: the world's rows less those held, in up to four strips.
+            const int hx1 = held.x + held.w, hy1 = held.y + held.h, wy1 = world.y + world.h;
+            add({0, world.y, kScreenWidth, held.y - world.y});
+            add({0, hy1, kScreenWidth, wy1 - hy1});
+            add({0, held.y, held.x, held.h});
+            add({hx1, held.y, kScreenWidth - hx1, held.h});
+            if (!layerRegions.empty()) layerRegions = MergeRegions(std::move(layerRegions), box, layerWhole);
+        }
+    }
+    if (layerWhole) layerRegions.assign(1, world);
+    if (!layerRegions.empty() && world.h > 0) {
+        BatchOrder(&layerRegions);
+        SDL_Texture* frame = SDL_GetRenderTarget(renderer_);
+        SDL_SetRenderTarget(renderer_, layer_);
+        LayerPiece pieces[4];
+        for (const SDL_Rect& r : layerRegions) {
+            if (r.w <= 0 || r.h <= 0) continue;
+            const bool opaque = PaintedOpaque(r);
+            for (int p = 0, n = LayerPieces(r, shift, pieces); p < n; ++p) {
+                const SDL_Rect& f = pieces[p].frame;
+                const SDL_Point o = pieces[p].offset;
+                SDL_Rect clip{f.x + o.x, f.y + o.y, f.w, f.h};
+                SDL_RenderSetClipRect(renderer_, &clip);
+                if (!opaque) {
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
+                    SDL_RenderFillRect(renderer_, &clip);
+                }
+                for (std::size_t k : order_) {
+                    const DrawCall& c = pending_[k];
+                    if (!Overlap(c.bounds, f)) continue;
+                    SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
+                    SDL_Rect want;
+                    if (!SDL_IntersectRect(&f, &open, &want)) continue;
+                    want.x += o.x, want.y += o.y;
+                    if (!SDL_RectEquals(&want, &clip)) {
+                        clip = want;
+                        SDL_RenderSetClipRect(renderer_, &clip);
+                    }
+                    Issue(c, o);
+                }
+            }
+            layerRepaintedPixels_ += Area(r);
+        }
+        SDL_RenderSetClipRect(renderer_, nullptr);
+        SDL_SetRenderTarget(renderer_, frame);
+    }
+    const bool moved = !layerKnown_ || shift.x != layerShift_.x || shift.y != layerShift_.y;
+    layerShown_ = std::move(pending_);
+    layerShownRows_ = std::move(openRows_);
+    layerShift_ = shift;
+    layerArea_ = world;
+    layerClear_ = pendingClear_;
+    layerKnown_ = true;
+
+    // The frame's regions: where the interface changed, and where the world did (all of it when
+    // it moved).
+    pending_ = std::move(ui);
+    hidden_ = std::move(uiHidden);
+    openRows_ = std::move(uiRows);
+    bool whole = !shownKnown_ || !shownLayered_ || pendingClear_.r != shownClear_.r ||
+                 pendingClear_.g != shownClear_.g || pendingClear_.b != shownClear_.b;
+    std::vector<SDL_Rect> regions;
+    if (!whole) {
+        regions = ChangedRegions(shown_, shownOpenRows_, pending_, openRows_, whole);
+        if (!whole) {
+            std::vector<SDL_Rect> all = std::move(regions);
+            if (moved) all.push_back(world);
+            else all.insert(all.end(), layerRegions.begin(), layerRegions.end());
+            all.erase(std::remove_if(all.begin(), all.end(), [](const SDL_Rect& r) { return r.w <= 0 || r.h <= 0; }),
+                      all.end());
+            regions.clear();
+            if (!all.empty()) {
+                SDL_Rect box = all[0];
+                for (const SDL_Rect& r : all) box = Union(box, r);
+                regions = MergeRegions(std::move(all), box, whole);
+            }
+        }
+    }
+    if (whole) regions.assign(1, screen);
+    BatchOrder(&regions);
+    LayerPiece pieces[4];
+    for (const SDL_Rect& r : regions) {
+        SDL_RenderSetClipRect(renderer_, &r);
+        SDL_Rect fromLayer;
+        const bool hasWorld = SDL_IntersectRect(&r, &world, &fromLayer);
+        if (!(hasWorld && SDL_RectEquals(&fromLayer, &r)) && !PaintedOpaque(r)) {
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
+            SDL_RenderFillRect(renderer_, &r);
+        }
+        for (int p = 0, n = hasWorld ? LayerPieces(fromLayer, shift, pieces) : 0; p < n; ++p) {
+            const SDL_Rect& f = pieces[p].frame;
+            const SDL_Rect src{f.x + pieces[p].offset.x, f.y + pieces[p].offset.y, f.w, f.h};
+            SDL_RenderCopy(renderer_, layer_, &src, &f);
+        }
+        SDL_Rect clip = r;
+        for (std::size_t k : order_) {
+            const DrawCall& c = pending_[k];
+            if (!Overlap(c.bounds, r)) continue;
+            SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
+            SDL_Rect want;
+            if (!SDL_IntersectRect(&r, &open, &want)) continue;
+            if (!SDL_RectEquals(&want, &clip)) {
+                clip = want;
+                SDL_RenderSetClipRect(renderer_, &clip);
+            }
+            Issue(c);
+        }
+        repaintedPixels_ += Area(r);
+    }
+    if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+    if (FrameLog::On() && repaintedPixels_ > 0)
+        FrameLog::Event("redraw", (whole ? std::string("whole") : std::to_string(regions.size()) + " regions, " +
+                                                                       std::to_string(repaintedPixels_) + " pixels") +
+                                      "; world " + std::to_string(layerRepaintedPixels_) + " pixels");
+    shown_.swap(pending_);
+    shownOpenRows_.swap(openRows_);
+    pending_.clear();
+    shownClear_ = pendingClear_;
+    shownKnown_ = true;
+    shownLayered_ = true;
 }
 
 void SdlRenderDevice::BatchOrder(const std::vector<SDL_Rect>* regions) {
@@ -960,6 +1233,7 @@ void SdlRenderDevice::FindHidden(const std::vector<DrawCall>& calls, std::vector
 
 void SdlRenderDevice::InvalidateFrame() {
     shownKnown_ = false;
+    layerKnown_ = false;
     shown_.clear();
     shownOpenRows_.clear();
 }

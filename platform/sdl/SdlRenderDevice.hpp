@@ -54,6 +54,10 @@ public:
     void DrawTexture(const TextureInfo& tex, const Rect& dest, float degrees, Color tint, bool mirrorX = false,
                      bool mirrorY = false) override;
     void FillRect(const Rect& dest, Color c) override;
+    // On a GPU renderer the world's sprites are drawn into a layer of their own, the frame's
+    // size, and the frame is that layer with the interface drawn over it (see FinishLayered).
+    void BeginWorld(int originX, int originY) override;
+    void EndWorld() override;
     // The text block is placed horizontally by `align` and centred vertically in `box`;
     // wrapped lines are aligned the same way inside the block. A '\n' always breaks a line.
     void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
@@ -69,6 +73,9 @@ public:
     void FinishFrame();
     // Pixels the last FinishFrame drew again (tests and the frame log look at it).
     std::size_t RepaintedPixels() const { return repaintedPixels_; }
+    // Of those, the pixels of the world's layer it drew again (the frame's pixels copied from
+    // the layer are not counted).
+    std::size_t LayerRepaintedPixels() const { return layerRepaintedPixels_; }
 
     // One small, invisible draw of each kind the game makes, so that the driver prepares its
     // shaders now (while the first scene's pictures decode) instead of in the first frame.
@@ -124,7 +131,10 @@ private:
         bool operator==(const DrawCall& o) const;
     };
     void Record(DrawCall&& call);
-    void Issue(const DrawCall& call);
+    static std::uint64_t HashOf(const DrawCall& call);
+    // Draws the call moved by `offset` pixels (whole pixels: a picture on the world's grid
+    // stays exactly on it).
+    void Issue(const DrawCall& call, SDL_Point offset = {0, 0});
     // The target pixels a call paints opaque whatever lies below (empty for most calls).
     SDL_Rect OpaquePixels(const DrawCall& call) const;
     // For each call of `calls`, whether later opaque calls cover all of it, and the rows
@@ -141,6 +151,9 @@ private:
     // Whether a call of the frame being drawn paints every pixel of `area` opaque, so that
     // what the area held before does not show.
     bool PaintedOpaque(const SDL_Rect& area) const;
+    // Overlapping rectangles become their union, and past kMaxRegions the closest ones too;
+    // empty when they are too many or too large to pay off, with `whole` set.
+    std::vector<SDL_Rect> MergeRegions(std::vector<SDL_Rect> changed, const SDL_Rect& box, bool& whole) const;
     // The pixels redrawing `area` of the frame being drawn fills: the area itself (cleared, for
     // `wholeFrame`), and every call drawn there inside its open rows.
     std::size_t RedrawCost(const SDL_Rect& area, bool wholeFrame) const;
@@ -201,6 +214,35 @@ private:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;  // BatchOrder's scratch
     std::vector<std::uint8_t> hidden_;            // FinishFrame's scratch
     std::vector<std::pair<int, int>> openRows_;  // FinishFrame's: those of pending_
+
+    // The world's layer. It is a torus: the world's pixel (x, y) is kept at (x mod width,
+    // y mod height), so the view moved by a pan still fits it, and only the rows and columns
+    // coming into view are drawn. A sprite there is always drawn at its place in the world less
+    // the same multiples of the layer's size, so it gives the same pixels every time.
+    //
+    // Draws the frame whose calls [0, worldEnd) are the world's (see FinishFrame).
+    void FinishLayered(std::size_t worldEnd);
+    bool MakeLayer();
+    void DropLayer();
+    // The pieces of `r` (frame pixels) that lie unbroken in the layer, each with what to add
+    // to a frame pixel to find its pixel of the layer.
+    struct LayerPiece {
+        SDL_Rect frame;
+        SDL_Point offset;
+    };
+    int LayerPieces(const SDL_Rect& r, SDL_Point shift, LayerPiece out[4]) const;
+    SDL_Texture* layer_ = nullptr;
+    bool worldOpen_ = false;        // between BeginWorld and EndWorld
+    std::size_t worldEnd_ = 0;      // the world's calls of pending_: [0, worldEnd_), 0 for none
+    SDL_Point worldShift_{0, 0};    // frame pixel + shift = the world's pixel, y down
+    bool shownLayered_ = false;     // the frame shows the layer with shown_ (the interface) over it
+    bool layerKnown_ = false;       // the layer holds layerShown_ inside layerArea_
+    std::vector<DrawCall> layerShown_;  // the world's calls it holds, as placed in their frame
+    std::vector<std::pair<int, int>> layerShownRows_;
+    SDL_Point layerShift_{0, 0};    // their frame's shift
+    SDL_Rect layerArea_{0, 0, 0, 0};  // the frame pixels of their frame it holds
+    SDL_Color layerClear_{0, 0, 0, 255};
+    std::size_t layerRepaintedPixels_ = 0;
 };
 
 }  // namespace gq

@@ -532,6 +532,16 @@ TEST_F(HeadlessDraw, WhatChangesUnderTheItemBarIsNotDrawnAgain) {
     }
 }
 
+// A real window's renderer: OpenGL through SDL's off-screen driver, no display needed.
+std::unique_ptr<Platform> OffscreenWindow() {
+    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::unique_ptr<Platform> p = CreateDesktopPlatform({kFont});
+    if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    return p;
+}
+
 // A real window's renderer (OpenGL through SDL's off-screen driver, no display needed) draws
 // again only where a frame differs from the one shown: every pixel must come out as it would
 // have had the frame been drawn whole.
@@ -554,11 +564,7 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
         h->Present();
         ASSERT_TRUE(r.SaveScreenshot(picture));
     }
-    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    std::unique_ptr<Platform> p = CreateDesktopPlatform({kFont});
-    if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
-    else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    std::unique_ptr<Platform> p = OffscreenWindow();
     if (!p) GTEST_SKIP() << "no off-screen window here";
     RenderDevice& r = p->Renderer();
     TextureInfo pic = r.LoadTexture(picture);
@@ -676,18 +682,115 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
     }
 }
 
+// A play frame as the world's camera draws it: sprites at fixed places in the world's pixels
+// (on its 1/256-pixel grid), seen from a camera at a whole-pixel origin, with the interface
+// over them: a button at the top, the item bar across the bottom and its counter.
+struct LayeredScene {
+    int originX = 0, originY = 0;
+    int world = 90;     // sprites of the world
+    float fade = 1;     // one of them fading out
+    float turn = 0;     // another turning
+    float barY = 0;     // the bar, up
+    std::string counter = "0/5";
+    Color clear{0.2f, 0.3f, 0.4f, 1};
+    bool hasWorld = true;
+    void Draw(RenderDevice& r, const Covers& c, TextureInfo sprite) const {
+        r.Clear(clear);
+        if (hasWorld) {
+            r.BeginWorld(originX, originY);
+            for (int i = 0; i < world; ++i) {
+                float x = float(i % 9) * 140.5f - 200.25f, y = float(i / 9) * 190.75f + 300.5f;
+                float degrees = float((i * 17) % 40) - 20 + (i == 31 ? turn : 0);
+                r.DrawTexture(sprite, {x - float(originX), y - float(originY), 150, 170}, degrees,
+                              {1, 1, 1, i == 40 ? fade : (i % 5 ? 1.0f : 0.7f)}, i % 3 == 0);
+            }
+            r.EndWorld();
+        }
+        r.DrawTexture(sprite, {40, 1760, 120, 120}, 0, {1, 1, 1, 1});  // a button over the world
+        r.DrawTexture(c.bar, {0, barY, 1080, 600}, 0, {1, 1, 1, 1});
+        r.DrawTexture(sprite, {60, barY + 200, 160, 160}, 0, {1, 1, 1, 1});
+        r.DrawText(counter, 48, {0, barY + 60, 1080, 80}, TextAlign::Center, {1, 1, 1, 1}, 0);
+    }
+};
+
+// The world drawn into a layer of its own: a pan moves what it holds and draws only what comes
+// into view, and each frame, whatever changed in the world or over it, has the pixels of the
+// same frame drawn whole.
+TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
+#endif
+    std::unique_ptr<Platform> p = OffscreenWindow();
+    if (!p) GTEST_SKIP() << "no off-screen window here";
+    Scratch scratch;
+    RenderDevice& r = p->Renderer();
+    WriteQoi(scratch.File("sprite.qoi"), 150, 170, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        const bool inside = (x - 75) * (x - 75) + (y - 85) * (y - 85) < 70 * 70;
+        return {std::uint8_t(x * 3), std::uint8_t(y), std::uint8_t(255 - x), std::uint8_t(inside ? 255 : (x + y) % 90)};
+    });
+    TextureInfo sprite = r.LoadTexture(scratch.File("sprite.qoi"));
+    Covers covers = MakeCovers(r, scratch.File(""));
+    ASSERT_TRUE(sprite && covers.bar && covers.block);
+    auto shot = [&](const std::string& name) {
+        p->Present();
+        std::string file = scratch.File(name + ".png");
+        EXPECT_TRUE(r.SaveScreenshot(file));
+        int w = 0, h = 0;
+        std::vector<std::uint32_t> px;
+        EXPECT_TRUE(ReadPng(file, w, h, px));
+        return px;
+    };
+    struct Step {
+        const char* what;
+        std::function<void(LayeredScene&)> apply;
+        std::size_t maxLayerPixels;  // of the world's layer drawn again; ~0 for no bound
+    };
+    const std::size_t kAny = ~std::size_t(0);
+    const std::size_t kWorldRows = kBarOpaqueFrom + 2;
+    const Step steps[] = {
+        {"nothing", [](LayeredScene&) {}, 0},
+        {"panned right", [](LayeredScene& s) { s.originX -= 7; }, 7 * kWorldRows},
+        {"panned up and left", [](LayeredScene& s) { s.originY += 5, s.originX += 3; }, 3 * kWorldRows + 5 * kScreenWidth},
+        {"panned across the layer's edge", [](LayeredScene& s) { s.originX += 1000, s.originY -= 300; }, kAny},
+        {"a sprite turned", [](LayeredScene& s) { s.turn += 9; }, kAny},
+        {"a sprite fading as the world panned", [](LayeredScene& s) { s.fade = 0.4f, s.originX += 11; }, kAny},
+        {"the counter changed as the world panned", [](LayeredScene& s) { s.counter = "1/5", s.originY -= 6; }, 6 * kScreenWidth},
+        {"the counter changed, the world still", [](LayeredScene& s) { s.counter = "2/5"; }, 0},
+        {"the bar moved down, the world still", [](LayeredScene& s) { s.barY -= 120; }, 120 * kScreenWidth},
+        {"the bar moved back up as the world panned", [](LayeredScene& s) { s.barY += 120, s.originX -= 4; }, kAny},
+        {"two sprites gone", [](LayeredScene& s) { s.world -= 2; }, kAny},
+        {"a jump far off", [](LayeredScene& s) { s.originX += 40000, s.originY -= 25000; }, kAny},
+        {"another background", [](LayeredScene& s) { s.clear = {0.5f, 0.1f, 0.1f, 1}; }, kAny},
+        {"no world", [](LayeredScene& s) { s.hasWorld = false; }, 0},
+        {"the world back", [](LayeredScene& s) { s.hasWorld = true; }, kAny},
+        {"panned after it came back", [](LayeredScene& s) { s.originX += 9; }, 9 * kWorldRows},
+    };
+    LayeredScene scene;
+    scene.Draw(r, covers, sprite);
+    shot("first");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.apply(scene);
+        scene.Draw(r, covers, sprite);
+        std::vector<std::uint32_t> kept = shot("kept");
+        const std::size_t layer = DesktopLayerRepaintedPixels(*p);
+        if (step.maxLayerPixels != kAny) {
+            EXPECT_LE(layer, step.maxLayerPixels) << "the layer was drawn again beyond what changed";
+        }
+        r.InvalidateFrame();
+        scene.Draw(r, covers, sprite);
+        EXPECT_EQ(Differ(kept, shot("whole")), 0u) << "pixels that differ from drawing it whole";
+    }
+}
+
 // The window's start leaves the sound mixer out: the sound device begins to open only once the
 // window has shown its first frames, and what is played before that sounds once it is there.
 TEST(WindowStart, TheSoundDeviceOpensOnceTheFirstFramesAreShown) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
 #endif
-    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::unique_ptr<Platform> p = CreateDesktopPlatform({kFont});
-    if (driver.empty()) unsetenv("SDL_VIDEODRIVER");
-    else setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+    std::unique_ptr<Platform> p = OffscreenWindow();
     if (!p) GTEST_SKIP() << "no off-screen window here";
     Scratch scratch;
     WriteWav(scratch.File("loop.wav"));

@@ -611,7 +611,7 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
                                                       const std::vector<std::pair<int, int>>& shownRows,
                                                       const std::vector<DrawCall>& next,
                                                       const std::vector<std::pair<int, int>>& nextRows,
-                                                      bool& whole) const {
+                                                      bool& whole, const std::vector<SDL_Rect>& drawnAnyway) const {
     // A pixel that no unmatched call touches is covered by the same calls in the same order in
     // both frames, so it keeps its value. Matches keep the order of both lists.
     //
@@ -644,6 +644,8 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
     SDL_Rect box{0, 0, 0, 0};  // around all of them
     auto add = [&](const SDL_Rect& r) {
         if (r.w <= 0 || r.h <= 0) return;
+        for (const SDL_Rect& d : drawnAnyway)
+            if (Inside(r, d)) return;
         box = changed.empty() ? r : Union(box, r);
         changed.push_back(r);
     };
@@ -961,8 +963,18 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
         const SDL_Rect heldBefore{layerArea_.x + d.x, layerArea_.y + d.y, layerArea_.w, layerArea_.h};
         SDL_Rect held{0, 0, 0, 0};
         if (!SDL_IntersectRect(&heldBefore, &world, &held)) held = {0, 0, 0, 0};
+        // What has come into view: the world's rows less those held, in up to four strips. A
+        // call that was not in view before and lies inside one of them changes nothing else.
+        std::vector<SDL_Rect> strips;
+        if (held.w > 0) {
+            const int hx1 = held.x + held.w, hy1 = held.y + held.h, wy1 = world.y + world.h;
+            for (const SDL_Rect& r : {SDL_Rect{0, world.y, kScreenWidth, held.y - world.y},
+                                      SDL_Rect{0, hy1, kScreenWidth, wy1 - hy1}, SDL_Rect{0, held.y, held.x, held.h},
+                                      SDL_Rect{hx1, held.y, kScreenWidth - hx1, held.h}})
+                if (r.w > 0 && r.h > 0) strips.push_back(r);
+        }
         std::vector<SDL_Rect> changed;
-        if (held.w > 0) changed = ChangedRegions(before, beforeRows, pending_, openRows_, layerWhole);
+        if (held.w > 0) changed = ChangedRegions(before, beforeRows, pending_, openRows_, layerWhole, strips);
         else layerWhole = true;
         if (!layerWhole) {
             SDL_Rect box{0, 0, 0, 0};
@@ -973,13 +985,15 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
                 layerRegions.push_back(in);
             };
             for (const SDL_Rect& r : changed) add(r);
-            // What has come into view: the world's rows less those held, in up to four strips.
-            const int hx1 = held.x + held.w, hy1 = held.y + held.h, wy1 = world.y + world.h;
-            add({0, world.y, kScreenWidth, held.y - world.y});
-            add({0, hy1, kScreenWidth, wy1 - hy1});
-            add({0, held.y, held.x, held.h});
-            add({hx1, held.y, kScreenWidth - hx1, held.h});
             if (!layerRegions.empty()) layerRegions = MergeRegions(std::move(layerRegions), box, layerWhole);
+            // The strips are drawn as they are: one joined with a change near a corner of the view
+            // would join them all, and make the whole view.
+            layerRegions.insert(layerRegions.end(), strips.begin(), strips.end());
+            // Regions that overlap are drawn twice where they do: past what the whole view costs,
+            // it is drawn once instead.
+            std::size_t cost = 0;
+            for (const SDL_Rect& r : layerRegions) cost += RedrawCost(r, false);
+            if (double(cost) > kMaxBoxCost * double(RedrawCost(world, true))) layerWhole = true;
         }
     }
     if (layerWhole) layerRegions.assign(1, world);
@@ -1059,10 +1073,13 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
         SDL_RenderSetClipRect(renderer_, &r);
         SDL_Rect fromLayer;
         const bool hasWorld = SDL_IntersectRect(&r, &world, &fromLayer);
-        if (!(hasWorld && SDL_RectEquals(&fromLayer, &r)) && !PaintedOpaque(r)) {
+        // The rows above and below the world's are filled, unless the interface paints them.
+        const int y0 = hasWorld ? fromLayer.y : r.y + r.h, y1 = hasWorld ? fromLayer.y + fromLayer.h : r.y + r.h;
+        for (const SDL_Rect& rest : {SDL_Rect{r.x, r.y, r.w, y0 - r.y}, SDL_Rect{r.x, y1, r.w, r.y + r.h - y1}}) {
+            if (rest.h <= 0 || PaintedOpaque(rest)) continue;
             SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
-            SDL_RenderFillRect(renderer_, &r);
+            SDL_RenderFillRect(renderer_, &rest);
         }
         for (int p = 0, n = hasWorld ? LayerPieces(fromLayer, shift, pieces) : 0; p < n; ++p) {
             const SDL_Rect& f = pieces[p].frame;

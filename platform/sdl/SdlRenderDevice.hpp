@@ -144,10 +144,12 @@ private:
     // Target rectangles where `shown` and `next` may give different pixels, each call's
     // bounds taken only in the rows its frame leaves open for it (`shownRows`, `nextRows`, as
     // FindHidden gives them); `whole` when redrawing everything is the cheaper way.
+    // Changes inside one of `drawnAnyway` (rectangles drawn again in any case) are left out.
     std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown,
                                          const std::vector<std::pair<int, int>>& shownRows,
                                          const std::vector<DrawCall>& next,
-                                         const std::vector<std::pair<int, int>>& nextRows, bool& whole) const;
+                                         const std::vector<std::pair<int, int>>& nextRows, bool& whole,
+                                         const std::vector<SDL_Rect>& drawnAnyway = {}) const;
     // Whether a call of the frame being drawn paints every pixel of `area` opaque, so that
     // what the area held before does not show.
     bool PaintedOpaque(const SDL_Rect& area) const;

@@ -694,10 +694,11 @@ struct LayeredScene {
     std::string counter = "0/5";
     Color clear{0.2f, 0.3f, 0.4f, 1};
     bool hasWorld = true;
+    bool inLayer = true;  // drawn as the world (false: the same calls, as anything else)
     void Draw(RenderDevice& r, const Covers& c, TextureInfo sprite) const {
         r.Clear(clear);
         if (hasWorld) {
-            r.BeginWorld(originX, originY);
+            if (inLayer) r.BeginWorld(originX, originY);
             for (int i = 0; i < world; ++i) {
                 float x = float(i % 9) * 140.5f - 200.25f, y = float(i / 9) * 190.75f + 300.5f;
                 float degrees = float((i * 17) % 40) - 20 + (i == 31 ? turn : 0);
@@ -780,6 +781,21 @@ TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
         r.InvalidateFrame();
         scene.Draw(r, covers, sprite);
         EXPECT_EQ(Differ(kept, shot("whole")), 0u) << "pixels that differ from drawing it whole";
+    }
+    // The layer's pixels land where the world's belong: drawn straight into the frame, the world
+    // differs only where the driver rounds a sprite's edge pixels differently at another place
+    // (a few hundred pixels). (A frame drawn without a world lets the layer go.)
+    for (std::array<int, 2> pan : {std::array<int, 2>{7, 0}, {-1003, 301}, {37, -13}}) {
+        SCOPED_TRACE(std::to_string(pan[0]) + ", " + std::to_string(pan[1]));
+        scene.inLayer = true;
+        scene.Draw(r, covers, sprite);
+        p->Present();
+        scene.originX += pan[0], scene.originY += pan[1];
+        scene.Draw(r, covers, sprite);
+        std::vector<std::uint32_t> kept = shot("moved");
+        scene.inLayer = false;
+        scene.Draw(r, covers, sprite);
+        EXPECT_LT(Differ(kept, shot("straight")), std::size_t(kScreenWidth)) << "pixels that differ from the world drawn straight";
     }
 }
 

@@ -147,11 +147,13 @@ struct DrawnScene {
 
 // One play frame at the scene's opening view, or zoomed in as far as the player can, against
 // one opaque full-screen texture drawn through the same target. The game runs in these frames
-// (its decorations turn, rock and fly), with the camera still, or panning by a few pixels each
-// frame as a drag moves it (every sprite then lands somewhere new, so all of it is drawn).
+// (its decorations turn, rock and fly), with the camera still, panning by a few pixels each
+// frame as a drag moves it, or zooming a little each frame as a pinch does (every sprite then
+// lands somewhere new, so all of the world is drawn).
 void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
     Log::SetConsole(false);
     bool window = state.range(0) == 1, zoomed = state.range(1) == 1, panning = state.range(2) == 1;
+    bool zooming = state.range(2) == 2;
     if (window && bench::Display().empty()) {
         state.SkipWithError("no display and no Xvfb");
         return;
@@ -175,6 +177,7 @@ void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
     for (double until = Time::time + 2.5; Time::time < until;) scene.runtime->Frame();
     scene.runtime->SetDrawEveryFrame(true);
     const Vec3 home = cam ? cam->Position() : Vec3{};
+    const float size = cam ? cam->orthographicSize : 0;
     int frame = 0;
     const int kFrames = window ? 20 : 5;
     for (auto _ : state) {
@@ -186,6 +189,8 @@ void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
                 for (int i = 0; i < kFrames; ++i, ++frame) {
                     // Back and forth over a world unit, 0.05 units (5 to 8 pixels) a frame.
                     if (panning && cam) cam->SetPosition(home + Vec3{0.05f * float(10 - std::abs(frame % 40 - 20)), 0, 0});
+                    // In and out by a hundredth of a unit of the view's half height a frame.
+                    if (zooming && cam) cam->orthographicSize = size + 0.01f * float(10 - std::abs(frame % 40 - 20));
                     scene.runtime->Frame();
                 }
                 return MsSince(t0) / kFrames;
@@ -205,8 +210,8 @@ void BM_PlayFrameDrawVsOneFullScreenTexture(benchmark::State& state) {
     Log::SetConsole(true);
 }
 BENCHMARK(BM_PlayFrameDrawVsOneFullScreenTexture)
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
-    ->ArgNames({"window", "zoomed", "panning"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
+    ->ArgNames({"window", "zoomed", "camera"})  // camera: 0 still, 1 panning, 2 zooming
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -890,6 +890,8 @@ void SdlRenderDevice::DropLayer() {
     if (layer_) SDL_DestroyTexture(layer_);
     layer_ = nullptr;
     layerKnown_ = false;
+    layerShownKnown_ = false;
+    keepPhase_ = false;
     layerShown_.clear();
     layerShownRows_.clear();
 }
@@ -943,10 +945,14 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
     }
 
     // The layer's regions to draw again, in frame pixels.
-    bool layerWhole = !layerKnown_ || pendingClear_.r != layerClear_.r || pendingClear_.g != layerClear_.g ||
-                      pendingClear_.b != layerClear_.b;
+    // Whether the world changed as a whole (a zoom, a jump, another background), or what the
+    // layer last saw is not known (its first frame, or one forgotten).
+    const bool sawBefore = layerShownKnown_;
+    bool changedWhole = !sawBefore || pendingClear_.r != layerClear_.r || pendingClear_.g != layerClear_.g ||
+                        pendingClear_.b != layerClear_.b;
+    bool layerWhole = false;  // the layer drawn again in full
     std::vector<SDL_Rect> layerRegions;
-    if (!layerWhole) {
+    if (!changedWhole) {
         // What it holds, placed in this frame.
         const SDL_Point d{layerShift_.x - shift.x, layerShift_.y - shift.y};
         std::vector<DrawCall> before = std::move(layerShown_);
@@ -962,7 +968,7 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
         }
         const SDL_Rect heldBefore{layerArea_.x + d.x, layerArea_.y + d.y, layerArea_.w, layerArea_.h};
         SDL_Rect held{0, 0, 0, 0};
-        if (!SDL_IntersectRect(&heldBefore, &world, &held)) held = {0, 0, 0, 0};
+        if (!layerKnown_ || !SDL_IntersectRect(&heldBefore, &world, &held)) held = {0, 0, 0, 0};
         // What has come into view: the world's rows less those held, in up to four strips. A
         // call that was not in view before and lies inside one of them changes nothing else.
         std::vector<SDL_Rect> strips;
@@ -974,9 +980,9 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
                 if (r.w > 0 && r.h > 0) strips.push_back(r);
         }
         std::vector<SDL_Rect> changed;
-        if (held.w > 0) changed = ChangedRegions(before, beforeRows, pending_, openRows_, layerWhole, strips);
-        else layerWhole = true;
-        if (!layerWhole) {
+        if (layerKnown_ && held.w == 0) changedWhole = true;  // the view jumped off all the layer holds
+        else changed = ChangedRegions(before, beforeRows, pending_, openRows_, changedWhole, strips);
+        if (!changedWhole) {
             SDL_Rect box{0, 0, 0, 0};
             auto add = [&](const SDL_Rect& r) {
                 SDL_Rect in;
@@ -985,27 +991,44 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
                 layerRegions.push_back(in);
             };
             for (const SDL_Rect& r : changed) add(r);
-            if (!layerRegions.empty()) layerRegions = MergeRegions(std::move(layerRegions), box, layerWhole);
+            if (!layerRegions.empty()) layerRegions = MergeRegions(std::move(layerRegions), box, changedWhole);
+            // Changes that cost about as much as the whole view (a zoom moves every sprite a
+            // little) are the world changed as a whole.
+            const double wholeCost = kMaxBoxCost * double(RedrawCost(world, false));
+            std::size_t cost = 0;
+            for (const SDL_Rect& r : layerRegions) cost += RedrawCost(r, false);
+            if (double(cost) > wholeCost) changedWhole = true;
             // The strips are drawn as they are: one joined with a change near a corner of the view
             // would join them all, and make the whole view.
             layerRegions.insert(layerRegions.end(), strips.begin(), strips.end());
             // Regions that overlap are drawn twice where they do: past what the whole view costs,
             // it is drawn once instead.
-            std::size_t cost = 0;
-            for (const SDL_Rect& r : layerRegions) cost += RedrawCost(r, false);
-            if (double(cost) > kMaxBoxCost * double(RedrawCost(world, true))) layerWhole = true;
+            for (const SDL_Rect& r : strips) cost += RedrawCost(r, false);
+            if (double(cost) > wholeCost) layerWhole = true;
         }
+        if (!layerKnown_) layerWhole = true;  // what it saw was drawn straight into the frame
     }
-    if (layerWhole) layerRegions.assign(1, world);
+    // A world that changed as a whole is drawn straight into the frame, and the layer only
+    // notes its calls: laid into the layer unbroken, it would give the same pixels and cost a
+    // copy more. The next frame that does not change it all draws the layer whole; a frame drawn
+    // whole because it was forgotten draws the layer, where it keeps its pixels' places.
+    const bool straight = changedWhole && sawBefore && !keepPhase_;
+    if (changedWhole || layerWhole) {
+        layerWhole = true;
+        layerRegions.assign(1, world);
+        if (!keepPhase_) layerPhase_ = shift;
+    }
+    keepPhase_ = false;
+    const SDL_Point torus{shift.x - layerPhase_.x, shift.y - layerPhase_.y};
     if (!layerRegions.empty() && world.h > 0) {
         BatchOrder(&layerRegions);
         SDL_Texture* frame = SDL_GetRenderTarget(renderer_);
-        SDL_SetRenderTarget(renderer_, layer_);
+        if (!straight) SDL_SetRenderTarget(renderer_, layer_);
         LayerPiece pieces[4];
         for (const SDL_Rect& r : layerRegions) {
             if (r.w <= 0 || r.h <= 0) continue;
             const bool opaque = PaintedOpaque(r);
-            for (int p = 0, n = LayerPieces(r, shift, pieces); p < n; ++p) {
+            for (int p = 0, n = LayerPieces(r, torus, pieces); p < n; ++p) {
                 const SDL_Rect& f = pieces[p].frame;
                 const SDL_Point o = pieces[p].offset;
                 SDL_Rect clip{f.x + o.x, f.y + o.y, f.w, f.h};
@@ -1029,18 +1052,19 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
                     Issue(c, o);
                 }
             }
-            layerRepaintedPixels_ += Area(r);
+            if (!straight) layerRepaintedPixels_ += Area(r);
         }
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderTarget(renderer_, frame);
+        if (!straight) SDL_SetRenderTarget(renderer_, frame);
     }
-    const bool moved = !layerKnown_ || shift.x != layerShift_.x || shift.y != layerShift_.y;
+    const bool moved = straight || !layerKnown_ || shift.x != layerShift_.x || shift.y != layerShift_.y;
     layerShown_ = std::move(pending_);
     layerShownRows_ = std::move(openRows_);
     layerShift_ = shift;
     layerArea_ = world;
     layerClear_ = pendingClear_;
-    layerKnown_ = true;
+    layerShownKnown_ = true;
+    layerKnown_ = !straight;
 
     // The frame's regions: where the interface changed, and where the world did (all of it when
     // it moved).
@@ -1081,7 +1105,7 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
             SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
             SDL_RenderFillRect(renderer_, &rest);
         }
-        for (int p = 0, n = hasWorld ? LayerPieces(fromLayer, shift, pieces) : 0; p < n; ++p) {
+        for (int p = 0, n = hasWorld && !straight ? LayerPieces(fromLayer, torus, pieces) : 0; p < n; ++p) {
             const SDL_Rect& f = pieces[p].frame;
             const SDL_Rect src{f.x + pieces[p].offset.x, f.y + pieces[p].offset.y, f.w, f.h};
             SDL_RenderCopy(renderer_, layer_, &src, &f);
@@ -1251,6 +1275,8 @@ void SdlRenderDevice::FindHidden(const std::vector<DrawCall>& calls, std::vector
 void SdlRenderDevice::InvalidateFrame() {
     shownKnown_ = false;
     layerKnown_ = false;
+    layerShownKnown_ = false;
+    keepPhase_ = layer_ != nullptr;
     shown_.clear();
     shownOpenRows_.clear();
 }

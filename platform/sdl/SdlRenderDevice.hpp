@@ -217,8 +217,8 @@ private:
     std::vector<std::uint8_t> hidden_;            // FinishFrame's scratch
     std::vector<std::pair<int, int>> openRows_;  // FinishFrame's: those of pending_
 
-    // The world's layer. It is a torus: the world's pixel (x, y) is kept at (x mod width,
-    // y mod height), so the view moved by a pan still fits it, and only the rows and columns
+    // The world's layer. It is a torus: the world's pixel (x, y) is kept at ((x - phase.x) mod
+    // width, (y - phase.y) mod height), so the view moved by a pan still fits it, and only the rows and columns
     // coming into view are drawn. A sprite there is always drawn at its place in the world less
     // the same multiples of the layer's size, so it gives the same pixels every time.
     //
@@ -227,7 +227,8 @@ private:
     bool MakeLayer();
     void DropLayer();
     // The pieces of `r` (frame pixels) that lie unbroken in the layer, each with what to add
-    // to a frame pixel to find its pixel of the layer.
+    // to a frame pixel to find its pixel of the layer; `shift` takes a frame pixel to its place
+    // counted from the world's pixel at the layer's (0, 0).
     struct LayerPiece {
         SDL_Rect frame;
         SDL_Point offset;
@@ -239,9 +240,16 @@ private:
     SDL_Point worldShift_{0, 0};    // frame pixel + shift = the world's pixel, y down
     bool shownLayered_ = false;     // the frame shows the layer with shown_ (the interface) over it
     bool layerKnown_ = false;       // the layer holds layerShown_ inside layerArea_
-    std::vector<DrawCall> layerShown_;  // the world's calls it holds, as placed in their frame
+    bool layerShownKnown_ = false;  // layerShown_ are the world's calls of the last layered frame
+    std::vector<DrawCall> layerShown_;  // those calls, as placed in their frame
     std::vector<std::pair<int, int>> layerShownRows_;
     SDL_Point layerShift_{0, 0};    // their frame's shift
+    // The world's pixel kept at the layer's (0, 0). When the whole view is drawn again because
+    // the world changed (a zoom, a jump), the view is laid in unbroken: drawn in one piece, it
+    // costs no more than a frame drawn straight. A frame drawn whole because it was forgotten
+    // (InvalidateFrame) keeps it, and so gives the pixels the layer held.
+    SDL_Point layerPhase_{0, 0};
+    bool keepPhase_ = false;
     SDL_Rect layerArea_{0, 0, 0, 0};  // the frame pixels of their frame it holds
     SDL_Color layerClear_{0, 0, 0, 255};
     std::size_t layerRepaintedPixels_ = 0;

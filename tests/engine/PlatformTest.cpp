@@ -691,6 +691,7 @@ struct LayeredScene {
     float fade = 1;     // one of them fading out
     float turn = 0;     // another turning
     float barY = 0;     // the bar, up
+    float zoom = 1;     // the world's sprites, their places and sizes scaled (on the same grid)
     std::string counter = "0/5";
     Color clear{0.2f, 0.3f, 0.4f, 1};
     bool hasWorld = true;
@@ -700,9 +701,10 @@ struct LayeredScene {
         if (hasWorld) {
             if (inLayer) r.BeginWorld(originX, originY);
             for (int i = 0; i < world; ++i) {
-                float x = float(i % 9) * 140.5f - 200.25f, y = float(i / 9) * 190.75f + 300.5f;
+                auto grid = [&](float v) { return std::round(v * zoom * 256) / 256; };
+                float x = grid(float(i % 9) * 140.5f - 200.25f), y = grid(float(i / 9) * 190.75f + 300.5f);
                 float degrees = float((i * 17) % 40) - 20 + (i == 31 ? turn : 0);
-                r.DrawTexture(sprite, {x - float(originX), y - float(originY), 150, 170}, degrees,
+                r.DrawTexture(sprite, {x - float(originX), y - float(originY), grid(150), grid(170)}, degrees,
                               {1, 1, 1, i == 40 ? fade : (i % 5 ? 1.0f : 0.7f)}, i % 3 == 0);
             }
             r.EndWorld();
@@ -760,6 +762,10 @@ TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
         {"the bar moved down, the world still", [](LayeredScene& s) { s.barY -= 120; }, 120 * kScreenWidth},
         {"the bar moved back up as the world panned", [](LayeredScene& s) { s.barY += 120, s.originX -= 4; }, kAny},
         {"two sprites gone", [](LayeredScene& s) { s.world -= 2; }, kAny},
+        {"zoomed in", [](LayeredScene& s) { s.zoom = 1.25f; }, kAny},
+        {"zoomed in further as the world panned", [](LayeredScene& s) { s.zoom = 1.5f, s.originX += 40; }, kAny},
+        {"panned after the zoom", [](LayeredScene& s) { s.originX -= 6; }, kAny},
+        {"panned on", [](LayeredScene& s) { s.originY += 4; }, 4 * kScreenWidth},
         {"a jump far off", [](LayeredScene& s) { s.originX += 40000, s.originY -= 25000; }, kAny},
         {"another background", [](LayeredScene& s) { s.clear = {0.5f, 0.1f, 0.1f, 1}; }, kAny},
         {"no world", [](LayeredScene& s) { s.hasWorld = false; }, 0},

@@ -826,25 +826,8 @@ void SdlRenderDevice::FinishFrame() {
         BatchOrder(&regions);
         for (const SDL_Rect& r : regions) {
             SDL_RenderSetClipRect(renderer_, &r);
-            if (!PaintedOpaque(r)) {
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-                SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
-                SDL_RenderFillRect(renderer_, &r);
-            }
-            SDL_Rect clip = r;
-            // A part of a drawing order that keeps every overlapping pair's order keeps it too.
-            for (std::size_t k : order_) {
-                const DrawCall& c = pending_[k];
-                if (!Overlap(c.bounds, r)) continue;
-                SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
-                SDL_Rect want;
-                if (!SDL_IntersectRect(&r, &open, &want)) continue;
-                if (!SDL_RectEquals(&want, &clip)) {
-                    clip = want;
-                    SDL_RenderSetClipRect(renderer_, &clip);
-                }
-                Issue(c);
-            }
+            if (!PaintedOpaque(r)) FillWithClear(r);
+            DrawCallsIn(r, {0, 0});
             repaintedPixels_ += Area(r);
         }
         if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
@@ -859,6 +842,30 @@ void SdlRenderDevice::FinishFrame() {
     shownClear_ = pendingClear_;
     shownKnown_ = true;
     shownLayered_ = false;
+}
+
+void SdlRenderDevice::FillWithClear(const SDL_Rect& r) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
+    SDL_RenderFillRect(renderer_, &r);
+}
+
+void SdlRenderDevice::DrawCallsIn(const SDL_Rect& r, SDL_Point offset) {
+    SDL_Rect clip{r.x + offset.x, r.y + offset.y, r.w, r.h};
+    // A part of a drawing order that keeps every overlapping pair's order keeps it too.
+    for (std::size_t k : order_) {
+        const DrawCall& c = pending_[k];
+        if (!Overlap(c.bounds, r)) continue;
+        SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
+        SDL_Rect want;
+        if (!SDL_IntersectRect(&r, &open, &want)) continue;
+        want.x += offset.x, want.y += offset.y;
+        if (!SDL_RectEquals(&want, &clip)) {
+            clip = want;
+            SDL_RenderSetClipRect(renderer_, &clip);
+        }
+        Issue(c, offset);
+    }
 }
 
 void SdlRenderDevice::BeginWorld(int originX, int originY) {
@@ -1031,26 +1038,10 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
             for (int p = 0, n = LayerPieces(r, torus, pieces); p < n; ++p) {
                 const SDL_Rect& f = pieces[p].frame;
                 const SDL_Point o = pieces[p].offset;
-                SDL_Rect clip{f.x + o.x, f.y + o.y, f.w, f.h};
+                const SDL_Rect clip{f.x + o.x, f.y + o.y, f.w, f.h};
                 SDL_RenderSetClipRect(renderer_, &clip);
-                if (!opaque) {
-                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-                    SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
-                    SDL_RenderFillRect(renderer_, &clip);
-                }
-                for (std::size_t k : order_) {
-                    const DrawCall& c = pending_[k];
-                    if (!Overlap(c.bounds, f)) continue;
-                    SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
-                    SDL_Rect want;
-                    if (!SDL_IntersectRect(&f, &open, &want)) continue;
-                    want.x += o.x, want.y += o.y;
-                    if (!SDL_RectEquals(&want, &clip)) {
-                        clip = want;
-                        SDL_RenderSetClipRect(renderer_, &clip);
-                    }
-                    Issue(c, o);
-                }
+                if (!opaque) FillWithClear(clip);
+                DrawCallsIn(f, o);
             }
             if (!straight) layerRepaintedPixels_ += Area(r);
         }
@@ -1100,29 +1091,14 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
         // The rows above and below the world's are filled, unless the interface paints them.
         const int y0 = hasWorld ? fromLayer.y : r.y + r.h, y1 = hasWorld ? fromLayer.y + fromLayer.h : r.y + r.h;
         for (const SDL_Rect& rest : {SDL_Rect{r.x, r.y, r.w, y0 - r.y}, SDL_Rect{r.x, y1, r.w, r.y + r.h - y1}}) {
-            if (rest.h <= 0 || PaintedOpaque(rest)) continue;
-            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(renderer_, pendingClear_.r, pendingClear_.g, pendingClear_.b, 255);
-            SDL_RenderFillRect(renderer_, &rest);
+            if (rest.h > 0 && !PaintedOpaque(rest)) FillWithClear(rest);
         }
         for (int p = 0, n = hasWorld && !straight ? LayerPieces(fromLayer, torus, pieces) : 0; p < n; ++p) {
             const SDL_Rect& f = pieces[p].frame;
             const SDL_Rect src{f.x + pieces[p].offset.x, f.y + pieces[p].offset.y, f.w, f.h};
             SDL_RenderCopy(renderer_, layer_, &src, &f);
         }
-        SDL_Rect clip = r;
-        for (std::size_t k : order_) {
-            const DrawCall& c = pending_[k];
-            if (!Overlap(c.bounds, r)) continue;
-            SDL_Rect open{0, openRows_[k].first, kScreenWidth, openRows_[k].second - openRows_[k].first};
-            SDL_Rect want;
-            if (!SDL_IntersectRect(&r, &open, &want)) continue;
-            if (!SDL_RectEquals(&want, &clip)) {
-                clip = want;
-                SDL_RenderSetClipRect(renderer_, &clip);
-            }
-            Issue(c);
-        }
+        DrawCallsIn(r, {0, 0});
         repaintedPixels_ += Area(r);
     }
     if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);

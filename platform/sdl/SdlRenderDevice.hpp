@@ -224,6 +224,12 @@ private:
     //
     // Draws the frame whose calls [0, worldEnd) are the world's (see FinishFrame).
     void FinishLayered(std::size_t worldEnd);
+    // Fills `r` (target pixels) with the frame's background colour.
+    void FillWithClear(const SDL_Rect& r);
+    // Draws the calls of order_ that touch `r` (frame pixels), each inside `r` and its open
+    // rows, moved by `offset` into the target; the clip rectangle is `r` moved, as the caller
+    // set it.
+    void DrawCallsIn(const SDL_Rect& r, SDL_Point offset);
     bool MakeLayer();
     void DropLayer();
     // The pieces of `r` (frame pixels) that lie unbroken in the layer, each with what to add

@@ -532,6 +532,16 @@ TEST_F(HeadlessDraw, WhatChangesUnderTheItemBarIsNotDrawnAgain) {
     }
 }
 
+// Presents the frame, saves it to `file` and reads it back.
+std::vector<std::uint32_t> PresentAndRead(Platform& p, const std::string& file) {
+    p.Present();
+    EXPECT_TRUE(p.Renderer().SaveScreenshot(file));
+    int w = 0, h = 0;
+    std::vector<std::uint32_t> px;
+    EXPECT_TRUE(ReadPng(file, w, h, px));
+    return px;
+}
+
 // A real window's renderer: OpenGL through SDL's off-screen driver, no display needed.
 std::unique_ptr<Platform> OffscreenWindow() {
     std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
@@ -588,15 +598,7 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
         r.FillRect({0, 0, 1080, 400}, {0.3f, 0.1f, 0.5f, barAlpha});
         r.DrawText(label, 64, {0, 1700, 1080, 120}, TextAlign::Center, {1, 1, 1, 1}, 0);
     };
-    auto shot = [&](const std::string& name) {
-        p->Present();
-        std::string file = scratch.File(name + ".png");
-        EXPECT_TRUE(r.SaveScreenshot(file));
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> px;
-        EXPECT_TRUE(ReadPng(file, w, h, px));
-        return px;
-    };
+    auto shot = [&](const std::string& name) { return PresentAndRead(*p, scratch.File(name + ".png")); };
     struct Change {
         const char* what;
         std::function<void()> apply;
@@ -734,15 +736,7 @@ TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
     TextureInfo sprite = r.LoadTexture(scratch.File("sprite.qoi"));
     Covers covers = MakeCovers(r, scratch.File(""));
     ASSERT_TRUE(sprite && covers.bar && covers.block);
-    auto shot = [&](const std::string& name) {
-        p->Present();
-        std::string file = scratch.File(name + ".png");
-        EXPECT_TRUE(r.SaveScreenshot(file));
-        int w = 0, h = 0;
-        std::vector<std::uint32_t> px;
-        EXPECT_TRUE(ReadPng(file, w, h, px));
-        return px;
-    };
+    auto shot = [&](const std::string& name) { return PresentAndRead(*p, scratch.File(name + ".png")); };
     struct Step {
         const char* what;
         std::function<void(LayeredScene&)> apply;

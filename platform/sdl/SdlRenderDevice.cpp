@@ -931,7 +931,8 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
     // kept): the world's calls are compared with those the layer holds, moved by the pan since,
     // and drawn again where they differ and where the view has come to pixels it does not hold.
     // Then the frame is composed again where the world or the interface changed: the layer's
-    // pixels copied there, and the interface's calls drawn over them.
+    // pixels copied there, and the interface's calls drawn over them. A world that changed as a
+    // whole is drawn straight into the frame instead (see below).
     const SDL_Point shift = worldShift_;
     const SDL_Rect screen{0, 0, kScreenWidth, kScreenHeight};
     // The rows the screen-wide opaque pictures of the interface (the item bar) leave to the world.
@@ -951,9 +952,9 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
         rows.second = std::max(rows.first, std::min(rows.second, band.second));
     }
 
-    // The layer's regions to draw again, in frame pixels.
-    // Whether the world changed as a whole (a zoom, a jump, another background), or what the
-    // layer last saw is not known (its first frame, or one forgotten).
+    // The layer's regions to draw again, in frame pixels, and whether the world changed as a
+    // whole (a zoom, a jump, another background) or what the layer last saw is not known (its
+    // first frame, or one forgotten).
     const bool sawBefore = layerShownKnown_;
     bool changedWhole = !sawBefore || pendingClear_.r != layerClear_.r || pendingClear_.g != layerClear_.g ||
                         pendingClear_.b != layerClear_.b;

@@ -5,11 +5,13 @@
 // stored smaller and keep their size.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/FrameLog.hpp"
@@ -147,8 +149,9 @@ TEST_F(PictureTest, PicturesAskedForBetweenLoadsLeaveTheBudgetToTheNextLoad) {
 }
 
 // A picture only hidden things ask for (a panel not yet open) does not hold up its scene's
-// load, nor its first frame: it becomes a texture as the second frame begins, and drawn before
-// that it is waited for. One that something shown asks for too is ready with the load.
+// load, nor its first frame: it becomes a texture as a later frame begins (the first to begin
+// once its decode is done), and drawn before that it is waited for. One that something shown
+// asks for too is ready with the load.
 TEST_F(PictureTest, PicturesOfHiddenPanelsWaitForTheSceneToBeShown) {
     MakePicture("shown", {1, 0, 0, 1});
     MakePicture("panel", {0, 1, 0, 1});
@@ -166,17 +169,32 @@ TEST_F(PictureTest, PicturesOfHiddenPanelsWaitForTheSceneToBeShown) {
     FrameLog::Event("mark", "load");
     R().PrepareTextures();  // the scene's first frame
     FrameLog::Event("mark", "first frame");
-    R().PrepareTextures();
-    FrameLog::Event("mark", "second frame");
     FrameLog::Open("");
-    std::ifstream in(log);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto read = [](const std::string& file) {
+        std::ifstream in(file);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string text = read(log);
     auto at = [&](const std::string& what) { return text.find(what); };
     ASSERT_NE(at("shown.png"), std::string::npos);
     EXPECT_LT(at("shown.png"), at("\tload"));
     EXPECT_LT(at("both.png"), at("\tload"));
-    EXPECT_GT(at("panel.png"), at("first frame"));
-    EXPECT_LT(at("panel.png"), at("second frame"));
+    EXPECT_EQ(at("panel.png"), std::string::npos) << "made in the load or the first frame";
+    // The frames after, each with a log of its own, until one begins with the panel's picture
+    // made (from its finished decode, not waited for).
+    bool made = false;
+    for (int frame = 2; frame < 1000 && !made; ++frame) {
+        const std::string each = dir_.Path() + "/frame.tsv";
+        ASSERT_TRUE(FrameLog::Open(each));
+        R().PrepareTextures();
+        FrameLog::Open("");
+        const std::string lines = read(each);
+        const std::size_t line = lines.find("panel.png");
+        made = line != std::string::npos;
+        if (made) EXPECT_EQ(lines.rfind("decode\t", line), lines.rfind('\n', line) + 1) << lines;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(made) << "not made as a frame began";
     EXPECT_EQ(Centre(Drawn(shown)), 0xFF0000FFu);
     EXPECT_EQ(Centre(Drawn(panel)), 0x00FF00FFu);
     EXPECT_EQ(Centre(Drawn(both)), 0x0000FFFFu);

@@ -218,9 +218,10 @@ private:
     std::vector<std::pair<int, int>> openRows_;  // FinishFrame's: those of pending_
 
     // The world's layer. It is a torus: the world's pixel (x, y) is kept at ((x - phase.x) mod
-    // width, (y - phase.y) mod height), so the view moved by a pan still fits it, and only the rows and columns
-    // coming into view are drawn. A sprite there is always drawn at its place in the world less
-    // the same multiples of the layer's size, so it gives the same pixels every time.
+    // width, (y - phase.y) mod height), so the view moved by a pan still fits it, and only the
+    // rows and columns coming into view are drawn. A sprite there is always drawn at its place
+    // in the world less the same multiples of the layer's size, so it gives the same pixels
+    // every time.
     //
     // Draws the frame whose calls [0, worldEnd) are the world's (see FinishFrame).
     void FinishLayered(std::size_t worldEnd);
@@ -250,10 +251,10 @@ private:
     std::vector<DrawCall> layerShown_;  // those calls, as placed in their frame
     std::vector<std::pair<int, int>> layerShownRows_;
     SDL_Point layerShift_{0, 0};    // their frame's shift
-    // The world's pixel kept at the layer's (0, 0). When the whole view is drawn again because
-    // the world changed (a zoom, a jump), the view is laid in unbroken: drawn in one piece, it
-    // costs no more than a frame drawn straight. A frame drawn whole because it was forgotten
-    // (InvalidateFrame) keeps it, and so gives the pixels the layer held.
+    // The world's pixel kept at the layer's (0, 0). When the layer is drawn whole, the view is
+    // laid in unbroken (one piece, at offset 0), so its pixels are those of the same frame drawn
+    // straight into the frame. A frame drawn whole because it was forgotten (InvalidateFrame)
+    // keeps the phase, and so gives the pixels the layer held.
     SDL_Point layerPhase_{0, 0};
     bool keepPhase_ = false;
     SDL_Rect layerArea_{0, 0, 0, 0};  // the frame pixels of their frame it holds

@@ -65,8 +65,10 @@ void World::Draw(RenderDevice& device) const {
         const Vec3 at = cam->Position();
         const double originX = std::round(double(at.x) * ppu - kScreenWidth * 0.5);
         const double originY = std::round(double(at.y) * ppu - kScreenHeight * 0.5);
-        constexpr double kMaxOrigin = 1 << 20;  // past this the grid is no longer exact in a float
-        const bool whole = std::fabs(originX) < kMaxOrigin && std::fabs(originY) < kMaxOrigin && std::isfinite(ppu);
+        // A camera this far off is a broken one: it is drawn as before, off the grid (and the
+        // origin stays well inside an int). The grid itself is exact in a float up to 2^15 pixels.
+        constexpr double kMaxOrigin = 1 << 20;
+        const bool onGrid = std::fabs(originX) < kMaxOrigin && std::fabs(originY) < kMaxOrigin && std::isfinite(ppu);
         auto grid = [](double v) { return std::round(v * 256) / 256; };
         for (const GameObject* o : sprites_) {
             if (o->pendingDestroy_ || !o->ActiveInHierarchy()) continue;
@@ -81,7 +83,7 @@ void World::Draw(RenderDevice& device) const {
             if (h < 0) h = -h;
             float degrees = o->EulerAngles().z;
             Rect dest;
-            if (whole) {
+            if (onGrid) {
                 const Vec3 p = o->Position();
                 dest = {float(grid(double(p.x) * ppu - w * 0.5) - originX), float(grid(double(p.y) * ppu - h * 0.5) - originY),
                         float(grid(w)), float(grid(h))};
@@ -93,10 +95,10 @@ void World::Draw(RenderDevice& device) const {
             items.push_back({sr, dest, degrees, mirrorX, mirrorY});
         }
         std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.sr->order < b.sr->order; });
-        if (whole) device.BeginWorld(int(originX), int(originY));
+        if (onGrid) device.BeginWorld(int(originX), int(originY));
         for (const Item& it : items)
             device.DrawTexture(it.sr->sprite.texture, it.dest, it.degrees, it.sr->color, it.mirrorX, it.mirrorY);
-        if (whole) device.EndWorld();
+        if (onGrid) device.EndWorld();
     }
     // Canvases may sit anywhere in a root's subtree; each root's canvases are drawn in order.
     // Only roots that hold a canvas are walked.

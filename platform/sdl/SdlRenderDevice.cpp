@@ -965,7 +965,7 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
         const SDL_Point d{layerShift_.x - shift.x, layerShift_.y - shift.y};
         std::vector<DrawCall> before = std::move(layerShown_);
         std::vector<std::pair<int, int>> beforeRows = std::move(layerShownRows_);
-        for (std::size_t i = 0; i < before.size(); ++i) {
+        for (std::size_t i = 0; (d.x != 0 || d.y != 0) && i < before.size(); ++i) {
             DrawCall& c = before[i];
             c.dest.x += float(d.x), c.dest.y += float(d.y);
             c.textDest.x += d.x, c.textDest.y += d.y;

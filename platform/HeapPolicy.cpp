@@ -1,5 +1,7 @@
 #include "HeapPolicy.hpp"
 
+#include "LargeBlocks.hpp"
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -33,6 +35,8 @@ void SetHeapPolicy() {
     // pictures stay in the heap, where reusing memory spares the page faults of new mappings.
     mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 #endif
+    // SDL's large blocks (pictures, the software renderer's textures) reuse freed pages.
+    large_blocks::UseForSdl();
 }
 
 std::pair<std::uintptr_t, std::uintptr_t> BeginStartHeap(std::size_t bytes) {

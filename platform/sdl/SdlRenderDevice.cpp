@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/FrameLog.hpp"
+#include "platform/LargeBlocks.hpp"
 #include "engine/Log.hpp"
 
 namespace gq {
@@ -329,6 +330,9 @@ void SdlRenderDevice::FinishTextures() {
 void SdlRenderDevice::PrepareTextures() {
     UploadFinished(kUploadMsPerFrame);
     firstFrame_ = false;
+    // The pages of pictures freed and not used again go back a few MB a frame (a load can
+    // leave tens of them, the textures of the scene it left).
+    large_blocks::ReleaseKept(kReleaseBytesPerFrame);
 }
 
 void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {

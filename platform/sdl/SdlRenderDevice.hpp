@@ -170,6 +170,8 @@ private:
     // load, of those it does not defer).
     void UploadFinished(double budgetMs = 1e9);
     static constexpr double kUploadMsPerFrame = 2;
+    // Freed pictures' pages given back to the system in a frame, at most (about 1 ms here).
+    static constexpr std::size_t kReleaseBytesPerFrame = std::size_t(8) << 20;
     // The picture's texture, waiting for or doing its decode when it has none yet.
     SDL_Texture* Ready(std::uint32_t id);
 

@@ -66,6 +66,7 @@ Sprite Resources::LoadSpriteNow(const std::string& path) {
         if (p.texture && renderer_ && renderer_->TextureBytes(p.texture.id) == 0) {
             if (loading_) KeepWithinBudget(p.bytes);
             renderer_->RequestTexture(FileFor(path, {".qoi", ".png"}));
+            heldAtMost_ += p.bytes;
             ++decodes_;
         }
         ++sceneRequests_;
@@ -93,6 +94,7 @@ Sprite Resources::LoadSpriteNow(const std::string& path) {
         }
     }
     textures_[path] = {tex, bytes, scene_, ++uses_};
+    heldAtMost_ += bytes;  // after the budget's look above, which did not count it
     ++sceneRequests_;
     s.texture = tex;
     return s;
@@ -155,6 +157,8 @@ void Resources::BeginScene() {
     if (renderer_) renderer_->BeginLoad();
     loading_ = true;
     ++scene_;
+    idleLeft_ = true;
+    idleSorted_ = false;
     sceneRequests_ = 0;
     shownThisLoad_.clear();
 }
@@ -188,22 +192,34 @@ std::size_t Resources::PictureBytes() const {
 }
 
 void Resources::KeepWithinBudget(std::size_t incoming) {
-    if (!renderer_) return;
-    std::size_t total = PictureBytes() + incoming;
+    if (!renderer_ || heldAtMost_ + incoming <= budget_ || (loading_ && !idleLeft_)) return;
+    // Released pictures are not taken off heldAtMost_: one drawn again is read again by the
+    // renderer without being asked for here, and the bound must still hold.
+    heldAtMost_ = PictureBytes();
+    std::size_t total = heldAtMost_ + incoming;
     if (total <= budget_) return;
     // Pictures no scene since the running one began has asked for, least recently used first.
-    std::vector<std::pair<std::uint64_t, const std::string*>> idle;
-    for (const auto& [path, p] : textures_)
-        if (p.texture && p.scene < scene_ && renderer_->TextureBytes(p.texture.id) > 0) idle.push_back({p.lastUse, &path});
-    std::sort(idle.begin(), idle.end());
-    for (const auto& [use, path] : idle) {
-        if (total <= budget_) break;
-        const Picture& p = textures_[*path];
-        total -= renderer_->TextureBytes(p.texture.id);
+    // In a load nothing is drawn, so the list only loses pictures (released, or asked for
+    // again) until the load ends, and is made once.
+    if (!loading_ || !idleSorted_) {
+        idle_.clear();
+        for (const auto& [path, p] : textures_)
+            if (p.texture && p.scene < scene_ && renderer_->TextureBytes(p.texture.id) > 0) idle_.push_back({p.lastUse, &path});
+        std::sort(idle_.begin(), idle_.end());
+        idleNext_ = 0;
+        idleSorted_ = loading_;
+    }
+    for (; idleNext_ < idle_.size() && total > budget_; ++idleNext_) {
+        const Picture& p = textures_[*idle_[idleNext_].second];
+        std::size_t bytes = p.scene < scene_ ? renderer_->TextureBytes(p.texture.id) : 0;
+        if (bytes == 0) continue;
+        total -= bytes;
         renderer_->ReleaseTexture(p.texture.id);
-        if (FrameLog::On()) FrameLog::Event("release", *path);
+        if (FrameLog::On()) FrameLog::Event("release", *idle_[idleNext_].second);
         releasedSinceTrim_ = true;
     }
+    if (loading_ && idleNext_ == idle_.size()) idleLeft_ = false;
+    if (!loading_) idle_.clear();
 }
 
 }  // namespace gq

@@ -94,6 +94,17 @@ private:
     int sceneRequests_ = 0;
     std::unordered_set<std::uint32_t> shownThisLoad_;  // texture ids something shown asked for
     bool releasedSinceTrim_ = false;
+    // The most bytes the pictures can hold (a picture whose decode failed holds none), kept as
+    // pictures are asked for and released: while within the budget, so is PictureBytes, and
+    // nothing is walked.
+    std::size_t heldAtMost_ = 0;
+    // In a load, whether pictures of the scenes left behind may still be held: once all are
+    // released, the budget has nothing more to give up until the load ends.
+    bool idleLeft_ = true;
+    // In a load, the pictures of the scenes left behind by last use, and the next to release.
+    std::vector<std::pair<std::uint64_t, const std::string*>> idle_;
+    std::size_t idleNext_ = 0;
+    bool idleSorted_ = false;
 };
 
 }  // namespace gq

@@ -120,6 +120,43 @@ TEST_F(PictureTest, PicturesOfScenesLeftBehindGoBeyondTheBudgetAndComeBackUnderT
     EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
 }
 
+// A released picture that is drawn is read again without the resources asking for it; it still
+// counts for the budget, and goes at the next load that is over it. In a load where the new
+// scene's own pictures are over the budget, all of those left behind go, oldest first, and one
+// of them asked for again in that load comes back.
+TEST_F(PictureTest, PicturesReadAgainByBeingDrawnAndPicturesOfALoadOverTheBudgetAreCounted) {
+    MakePicture("a", {1, 0, 0, 1});
+    MakePicture("b", {0, 1, 0, 1});
+    MakePicture("c", {0, 0, 1, 1});
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.SetPictureBudget(kFullScreenBytes + kFullScreenBytes / 4);  // room for one
+
+    res.BeginScene();
+    TextureInfo a = res.LoadSprite("Textures/a").texture;
+    res.EndSceneLoad();
+    res.BeginScene();
+    TextureInfo b = res.LoadSprite("Textures/b").texture;
+    res.EndSceneLoad();
+    ASSERT_EQ(R().TextureBytes(a.id), 0u);
+    EXPECT_EQ(Centre(Drawn(a)), 0xFF0000FFu);  // read again, unasked
+    ASSERT_EQ(R().TextureBytes(a.id), kFullScreenBytes);
+    res.BeginScene();  // asks for nothing: a and b are both left behind, over the budget
+    res.EndSceneLoad();
+    EXPECT_EQ(res.PictureBytes(), kFullScreenBytes);
+    EXPECT_EQ(R().TextureBytes(b.id), kFullScreenBytes) << "the one used last stays";
+
+    res.BeginScene();
+    TextureInfo c = res.LoadSprite("Textures/c").texture;
+    TextureInfo a2 = res.LoadSprite("Textures/a").texture;  // over the budget on its own
+    EXPECT_EQ(R().TextureBytes(b.id), 0u);
+    res.LoadSprite("Textures/b");  // left behind and released in this load, asked for again
+    res.EndSceneLoad();
+    EXPECT_EQ(a2.id, a.id);
+    EXPECT_EQ(res.PictureBytes(), 3 * kFullScreenBytes);
+    EXPECT_EQ(Centre(Drawn(c)), 0x0000FFFFu);
+    EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
+}
+
 // Pictures asked for while a scene plays (the next level's) give nothing up in that frame:
 // the budget is kept at the next load, which keeps what it asks for.
 TEST_F(PictureTest, PicturesAskedForBetweenLoadsLeaveTheBudgetToTheNextLoad) {

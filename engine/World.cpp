@@ -520,7 +520,7 @@ void World::PrefetchSceneSoon(int buildIndex) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return;  // reading a theme's picture here would hold up the frame by some 10 ms
 #endif
-    TakeSpritesComing(true);  // one at a time
+    TakeSpritesComing(true, true);  // one at a time
     try {
         spritesComing_ = std::async(std::launch::async, [file = sceneFiles_[std::size_t(buildIndex)]] {
             return Resources::SpritePathsOfScene(file);
@@ -530,13 +530,13 @@ void World::PrefetchSceneSoon(int buildIndex) {
     }
 }
 
-void World::TakeSpritesComing(bool wait) {
+void World::TakeSpritesComing(bool wait, bool all) {
     if (spritesComing_.valid() && (wait || spritesComing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
         std::vector<std::string> paths = spritesComing_.get();
         spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
     }
     // Asking reads each picture's header: a few at a time, so that no frame takes them all.
-    const std::size_t n = wait ? spritesAsked_.size() : std::min(spritesAsked_.size(), kSpritesAskedPerFrame);
+    const std::size_t n = all ? spritesAsked_.size() : std::min(spritesAsked_.size(), kSpritesAskedPerFrame);
     if (n == 0) return;
     std::vector<std::string> now(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
     spritesAsked_.erase(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
@@ -554,7 +554,11 @@ bool World::LoadSceneNow(int buildIndex) {
         Log::Error("LoadScene: no scene with build index " + std::to_string(buildIndex));
         return false;
     }
-    TakeSpritesComing(true);  // what was asked for ahead is asked for before the load
+    // What was asked for ahead is asked for before the load. Names still being read are not
+    // waited for: the load asks for its pictures itself as it builds the scene, and the
+    // decodes do not wait for the names (a frame run as fast as it can, headless, can press
+    // Start before the names are read).
+    TakeSpritesComing(false, true);
     const std::string& file = sceneFiles_[std::size_t(buildIndex)];
     std::shared_ptr<const nlohmann::json> scene = parsed_.Get(file);
     if (!scene) {
@@ -744,7 +748,7 @@ void World::EndOfFrame() {
         for (GameObject* o : dead) o->sequences_.clear();
         for (GameObject* o : dead) Free(o);
     }
-    TakeSpritesComing(false);
+    TakeSpritesComing(false, false);
     if (pendingScene_ >= 0) {
         int next = pendingScene_;
         pendingScene_ = -1;

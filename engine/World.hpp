@@ -157,8 +157,9 @@ private:
     std::future<std::vector<std::string>> spritesComing_;  // PrefetchSceneSoon's names, being read
     std::vector<std::string> spritesAsked_;                // and those read, still to ask for
     static constexpr std::size_t kSpritesAskedPerFrame = 8;
-    // Asks for some of the names read (all of them, once they are read, when `wait`).
-    void TakeSpritesComing(bool wait);
+    // Asks for the names read: all of them when `all`, else a few. `wait` waits for names still
+    // being read; otherwise they are taken only once read.
+    void TakeSpritesComing(bool wait, bool all);
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> order_;

@@ -167,5 +167,24 @@ TEST_F(RoadHomeTest, AThemeStartedFromTheMenuFindsItsPicturesDecoded) {
     EXPECT_LT((decodes() - beforeLoad) * 3, asked);
 }
 
+// Start pressed at once, before the theme's picture names are read: the load does not wait for
+// them and asks for its pictures itself; the names, once read, ask for nothing more.
+TEST_F(RoadHomeTest, AThemeStartedBeforeItsPictureNamesAreReadDecodesEachPictureOnce) {
+    host.Store().SetInt(LevelFlow::LockKey(0), 1);
+    host.LoadScene(0);
+    host.Step();
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/MenuButtons/MenuBtn0")));
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/Mask/StartBtn")));
+    host.Step();
+    ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), 1);
+    const int afterLoad = host.GetWorld().Res()->Decodes();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+        host.Step();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(host.GetWorld().Res()->Decodes(), afterLoad);
+}
+
 }  // namespace
 }  // namespace gq

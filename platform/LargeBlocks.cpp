@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <sys/mman.h>
 #include <unistd.h>
 #define GQ_LARGE_BLOCKS 1

@@ -1,16 +1,16 @@
 #pragma once
-// Large blocks of memory (a MiB or more: decoded pictures, the software renderer's textures,
+// Large blocks of memory (64 KiB or more: decoded pictures, the software renderer's textures,
 // frames) as mappings of their own, whose pages are used again.
 //
 // A fresh mapping costs the thread that first writes it one page fault per 4 KiB, the kernel
 // zeroing each page, and as much again to take down when freed. A scene load frees pictures
 // and makes textures of the same sizes one after another, on the main thread: so a freed
 // block's pages are kept, and the next large block is made of them (resized in place by the
-// kernel, without copying), until `ReleaseKept` gives back what nobody took. The game calls
-// that at the end of every load and every frame, so that no memory is held longer than the
-// frame that freed it.
+// kernel, without copying), until `ReleaseKept` gives back what nobody took. The game gives
+// back a few MB of them each frame, so that what a load leaves is gone within a few frames.
 //
-// Thread-safe. Where the system has no `mremap` (not Linux), blocks are plain `malloc`s.
+// Thread-safe. Where the system has no `mremap` (not Linux; the browser), nothing is served
+// here (Allocate gives nullptr) and SDL keeps its own allocator.
 #include <cstddef>
 #include <cstdint>
 

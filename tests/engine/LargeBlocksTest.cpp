@@ -17,7 +17,7 @@
 
 #include "platform/LargeBlocks.hpp"
 
-#if defined(__linux__)
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
 
 namespace gq {
 namespace {

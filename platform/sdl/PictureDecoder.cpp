@@ -81,6 +81,37 @@ SDL_Surface* ReorderChannels(SDL_Surface* s, Uint32 format) {
 
 }  // namespace
 
+// Each row is read until its first pixel that is not opaque, so a picture with see-through
+// edges costs a read per row. On the worker that decoded it, which has the pixels at hand.
+std::pair<int, int> OpaqueRows(SDL_Surface* s) {
+    const SDL_PixelFormat* f = s->format;
+    if (f->Amask == 0) {
+        if (f->palette || SDL_HasColorKey(s)) return {0, 0};  // see-through colours may be among them
+        return {0, s->h};
+    }
+    if (f->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) return {0, 0};
+    int bestTop = 0, bestBottom = 0, runTop = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
+        // Eight pixels at a time, and the rest one by one.
+        const Uint32 amask = f->Amask;
+        bool opaque = true;
+        int x = 0;
+        for (; x + 8 <= s->w && opaque; x += 8)
+            opaque = (row[x] & row[x + 1] & row[x + 2] & row[x + 3] & row[x + 4] & row[x + 5] & row[x + 6] & row[x + 7] &
+                      amask) == amask;
+        for (; x < s->w && opaque; ++x) opaque = (row[x] & amask) == amask;
+        if (!opaque) {
+            runTop = -1;
+            continue;
+        }
+        if (runTop < 0) runTop = y;
+        if (y + 1 - runTop > bestBottom - bestTop) bestTop = runTop, bestBottom = y + 1;
+    }
+    SDL_UnlockSurface(s);
+    return {bestTop, bestBottom};
+}
+
 PictureHeader ReadPictureHeader(const std::string& file) {
     PictureHeader h;
     std::FILE* f = std::fopen(file.c_str(), "rb");
@@ -204,10 +235,11 @@ void PictureDecoder::Work() {
         lock.unlock();
         auto t0 = std::chrono::steady_clock::now();
         SDL_Surface* s = DecodePicture(job.file, job.kind, format);
+        std::pair<int, int> opaque = s ? OpaqueRows(s) : std::pair<int, int>{0, 0};
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
-        finished_[job.id] = {job.id, s, ms};
+        finished_[job.id] = {job.id, s, ms, opaque};
         finishedBytes_ += Bytes(finished_[job.id]);
         done_.notify_all();
     }
@@ -224,7 +256,8 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
         lock.unlock();
         auto t0 = std::chrono::steady_clock::now();
         SDL_Surface* s = DecodePicture(job.file, job.kind, format);
-        return {id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count()};
+        std::pair<int, int> opaque = s ? OpaqueRows(s) : std::pair<int, int>{0, 0};
+        return {id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), opaque};
     }
     bool known = finished_.count(id) > 0 || std::find(running_.begin(), running_.end(), id) != running_.end();
     if (!known) return {id, nullptr, 0};

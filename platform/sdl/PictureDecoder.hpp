@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace gq {
@@ -36,6 +37,9 @@ SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind,
 // Workers for decoding pictures: the cores beside the main thread's, at most eight.
 int DecodeWorkers();
 
+// The longest run of rows of `s` in which every pixel is opaque: [first, second), or [0, 0).
+std::pair<int, int> OpaqueRows(SDL_Surface* s);
+
 // A picture whose decoding began before there was a renderer (at start-up, beside the window
 // being opened): its id among the renderer's textures, its file and header.
 struct EarlyPicture {
@@ -52,6 +56,7 @@ public:
         std::uint32_t id = 0;
         SDL_Surface* surface = nullptr;  // nullptr: the file did not decode
         double ms = 0;                   // decoding time
+        std::pair<int, int> opaque{0, 0};  // its OpaqueRows, found beside the decode
     };
 
     explicit PictureDecoder(int workers);

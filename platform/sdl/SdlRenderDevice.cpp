@@ -95,38 +95,6 @@ bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
 constexpr std::size_t kMinCoverPixels = std::size_t(kScreenWidth) * kScreenHeight / 32;
 constexpr std::size_t kMaxCovers = 8;
 
-// The longest run of rows of `s` in which every pixel is opaque: [first, second), or [0, 0).
-// Each row is read until its first pixel that is not opaque, so a picture with see-through
-// edges costs a read per row.
-std::pair<int, int> OpaqueRows(SDL_Surface* s) {
-    const SDL_PixelFormat* f = s->format;
-    if (f->Amask == 0) {
-        if (f->palette || SDL_HasColorKey(s)) return {0, 0};  // see-through colours may be among them
-        return {0, s->h};
-    }
-    if (f->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) return {0, 0};
-    int bestTop = 0, bestBottom = 0, runTop = -1;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
-        // Eight pixels at a time, and the rest one by one.
-        const Uint32 amask = f->Amask;
-        bool opaque = true;
-        int x = 0;
-        for (; x + 8 <= s->w && opaque; x += 8)
-            opaque = (row[x] & row[x + 1] & row[x + 2] & row[x + 3] & row[x + 4] & row[x + 5] & row[x + 6] & row[x + 7] &
-                      amask) == amask;
-        for (; x < s->w && opaque; ++x) opaque = (row[x] & amask) == amask;
-        if (!opaque) {
-            runTop = -1;
-            continue;
-        }
-        if (runTop < 0) runTop = y;
-        if (y + 1 - runTop > bestBottom - bestTop) bestTop = runTop, bestBottom = y + 1;
-    }
-    SDL_UnlockSurface(s);
-    return {bestTop, bestBottom};
-}
-
 }  // namespace
 
 SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& fontFile)
@@ -197,7 +165,7 @@ TextureInfo SdlRenderDevice::LoadTexture(const std::string& file) {
     p.kind = PictureHeader::Kind::None;
     p.tex.width = info.width;
     p.tex.height = info.height;
-    Upload(info.id, surface, 0, true);
+    Upload(info.id, surface, 0, true, OpaqueRows(surface));
     if (!textures_[info.id].tex.texture) {
         textures_.erase(info.id);
         return {};
@@ -233,7 +201,8 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     return info;
 }
 
-void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited) {
+void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited,
+                             std::pair<int, int> opaque) {
     auto it = textures_.find(id);
     if (it == textures_.end()) {
         SDL_FreeSurface(surface);
@@ -247,7 +216,6 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
         return;
     }
     auto t0 = std::chrono::steady_clock::now();
-    std::pair<int, int> opaque = OpaqueRows(surface);
     int rows = surface->h;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
     bool sizeAsSaid = surface->w == p.tex.width && surface->h == p.tex.height;
@@ -287,7 +255,7 @@ void SdlRenderDevice::UploadFinished(double budgetMs) {
                 later.push_back(done[i]);
                 continue;
             }
-        Upload(done[i].id, done[i].surface, done[i].ms, false);
+        Upload(done[i].id, done[i].surface, done[i].ms, false, done[i].opaque);
     }
     if (!later.empty()) decoder_->PutBack(std::move(later));
 }
@@ -308,7 +276,7 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
         decoder_->Submit(id, p.file, p.kind);
     }
     PictureDecoder::Done d = decoder_->Take(id);
-    Upload(id, d.surface, d.ms, true);
+    Upload(id, d.surface, d.ms, true, d.opaque);
     return textures_[id].tex.texture;
 }
 
@@ -320,7 +288,7 @@ void SdlRenderDevice::FinishTextures() {
     std::sort(waiting.begin(), waiting.end());
     for (std::uint32_t id : waiting) {
         PictureDecoder::Done d = decoder_->Take(id);
-        Upload(id, d.surface, d.ms, false);
+        Upload(id, d.surface, d.ms, false, d.opaque);
     }
     // The deferred ones become textures as the frames after the scene's first begin.
     loading_ = false;

@@ -164,8 +164,9 @@ private:
     const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);
     void EvictTexts(std::size_t incomingBytes);
     SDL_FRect ToSdl(const Rect& r) const;
-    // Makes the texture of a decoded picture (and frees the surface).
-    void Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited);
+    // Makes the texture of a decoded picture (and frees the surface); `opaque` is its
+    // OpaqueRows.
+    void Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited, std::pair<int, int> opaque);
     // Makes textures of the pictures decoded so far, until `budgetMs` have been spent (in a
     // load, of those it does not defer).
     void UploadFinished(double budgetMs = 1e9);

@@ -50,6 +50,11 @@ void SearchingItemList::PrefetchLevel(int level) {
     res->Prefetch(paths);
 }
 
+void SearchingItemList::PrefetchMenu() {
+    gameObject->GetWorld().PrefetchScene(0);
+    if (Resources* res = gameObject->GetWorld().Res()) res->Prefetch(MenuCtrl::ButtonPictures());
+}
+
 void SearchingItemList::Start() {
     World& world = gameObject->GetWorld();
     checkShowAds();
@@ -68,6 +73,10 @@ void SearchingItemList::Start() {
     }
     visibleLeft = visibleInit;
     InitLevels();
+    // The menu comes after the game's last level. Its pictures decode while that level plays:
+    // the level-complete panel alone can be too short a time, where frames run as fast as they
+    // can (headless), and the menu would then wait for them.
+    if (StaticClass::currentScene >= int(Constants::menuTitle.size()) - 1 && StaticClass::currentLevel >= 2) PrefetchMenu();
     GetCurrentScene();
     LoadListItems();
     InitHiddenItemList();
@@ -274,15 +283,12 @@ void SearchingItemList::CompleteLevel() {
     // The next level of this theme plays in a new load of this scene: its pictures decode
     // while the player looks at the level-complete panel.
     // After the game's last level, continue goes back to the menu, whose pictures the play
-    // scenes have long since pushed out.
+    // scenes have long since pushed out: they were asked for as that level started.
     // At a theme's end continue opens the next theme, whose scene files are read meanwhile.
     int lastTheme = int(Constants::menuTitle.size()) - 1;
     if (StaticClass::currentLevel < 2) {
         PrefetchLevel(StaticClass::currentLevel + 1);
-    } else if (StaticClass::currentScene >= lastTheme) {
-        gameObject->GetWorld().PrefetchScene(0);
-        if (Resources* res = gameObject->GetWorld().Res()) res->Prefetch(MenuCtrl::ButtonPictures());
-    } else {
+    } else if (StaticClass::currentScene < lastTheme) {
         gameObject->GetWorld().PrepareScene(StaticClass::currentScene + 2);
     }
     if (GameObject* panel = levelPanel.Get()) {

@@ -92,6 +92,8 @@ private:
     void InitHiddenItemList();
     // Starts decoding a level's bar icons, name labels and find numbers.
     void PrefetchLevel(int level);
+    // Starts decoding the menu's pictures, for the game's last level: the menu comes after it.
+    void PrefetchMenu();
     void UpdateHiddenItemVisible();
     void RegisterEventHandlers(InterstitialAd& ad);
     // The banner of the process, when ads are on (logs "!!!!!!!! ").

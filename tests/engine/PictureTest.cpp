@@ -45,6 +45,12 @@ protected:
         platform_->Present();
         ASSERT_TRUE(R().SaveScreenshot(Png(name)));
     }
+    // Pictures a, b and c: red, green and blue.
+    void MakeRedGreenBlue() {
+        MakePicture("a", {1, 0, 0, 1});
+        MakePicture("b", {0, 1, 0, 1});
+        MakePicture("c", {0, 0, 1, 1});
+    }
     // Draws the texture over the whole screen and reads the frame back.
     std::vector<std::uint32_t> Drawn(const TextureInfo& tex) {
         return Drawn(tex, {0, 0, float(kScreenWidth), float(kScreenHeight)});
@@ -91,9 +97,7 @@ TEST_F(PictureTest, APictureKnowsItsSizeAtOnceAndDrawsOnceTheLoadHasEnded) {
 }
 
 TEST_F(PictureTest, PicturesOfScenesLeftBehindGoBeyondTheBudgetAndComeBackUnderTheSameTexture) {
-    MakePicture("a", {1, 0, 0, 1});
-    MakePicture("b", {0, 1, 0, 1});
-    MakePicture("c", {0, 0, 1, 1});
+    MakeRedGreenBlue();
     Resources res(dir_.Path(), &R(), nullptr);
     res.SetPictureBudget(kFullScreenBytes + kFullScreenBytes / 4);  // room for one
 
@@ -125,9 +129,7 @@ TEST_F(PictureTest, PicturesOfScenesLeftBehindGoBeyondTheBudgetAndComeBackUnderT
 // scene's own pictures are over the budget, all of those left behind go, oldest first, and one
 // of them asked for again in that load comes back.
 TEST_F(PictureTest, PicturesReadAgainByBeingDrawnAndPicturesOfALoadOverTheBudgetAreCounted) {
-    MakePicture("a", {1, 0, 0, 1});
-    MakePicture("b", {0, 1, 0, 1});
-    MakePicture("c", {0, 0, 1, 1});
+    MakeRedGreenBlue();
     Resources res(dir_.Path(), &R(), nullptr);
     res.SetPictureBudget(kFullScreenBytes + kFullScreenBytes / 4);  // room for one
 

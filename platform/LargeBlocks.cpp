@@ -169,16 +169,16 @@ void* Resize(void* p, std::size_t bytes) {
     return static_cast<char*>(moved) + kHeader;
 }
 
-void ReleaseKept(std::size_t atMost) {
+void ReleaseKept(std::size_t atMost, std::size_t leave) {
     std::vector<Kept> gone;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         std::size_t bytes = 0;
-        while (!g_kept.empty() && bytes < atMost) {
-            bytes += g_kept.back().length;
-            gone.push_back(g_kept.back());
-            g_kept.pop_back();
-        }
+        // The pages freed first go first; the latest are the likeliest to be asked for again.
+        std::size_t n = 0;
+        while (n < g_kept.size() && bytes < atMost && g_keptBytes - bytes > leave) bytes += g_kept[n++].length;
+        gone.assign(g_kept.begin(), g_kept.begin() + std::ptrdiff_t(n));
+        g_kept.erase(g_kept.begin(), g_kept.begin() + std::ptrdiff_t(n));
         g_keptBytes -= bytes;
     }
     for (const Kept& k : gone) munmap(k.base, k.length);
@@ -240,7 +240,7 @@ void* Allocate(std::size_t, bool) { return nullptr; }
 bool Owns(const void*) { return false; }
 void Free(void*) {}
 void* Resize(void*, std::size_t) { return nullptr; }
-void ReleaseKept(std::size_t) {}
+void ReleaseKept(std::size_t, std::size_t) {}
 Counts Stats() { return {}; }
 void UseForSdl() {}
 

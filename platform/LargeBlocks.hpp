@@ -31,9 +31,9 @@ void Free(void* p);
 // A block of Owns(p) with room for `bytes` (at least kMinBytes), its contents kept up to the
 // smaller size; nullptr, with `p` left as it was, when the system has no memory.
 void* Resize(void* p, std::size_t bytes);
-// Gives the pages of freed blocks back to the system: about `atMost` bytes of them (every one
-// by default).
-void ReleaseKept(std::size_t atMost = std::size_t(-1));
+// Gives the pages of freed blocks back to the system, those freed first first: about `atMost`
+// bytes of them (every one by default), leaving about `leave` bytes kept.
+void ReleaseKept(std::size_t atMost = std::size_t(-1), std::size_t leave = 0);
 
 struct Counts {
     std::size_t keptBytes = 0;     // freed and kept now

@@ -299,8 +299,8 @@ void SdlRenderDevice::PrepareTextures() {
     UploadFinished(kUploadMsPerFrame);
     firstFrame_ = false;
     // The pages of pictures freed and not used again go back a few MB a frame (a load can
-    // leave tens of them, the textures of the scene it left).
-    large_blocks::ReleaseKept(kReleaseBytesPerFrame);
+    // leave tens of them, the textures of the scene it left), all but a few MB for the next.
+    large_blocks::ReleaseKept(kReleaseBytesPerFrame, kKeptBytesAtRest);
 }
 
 void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {

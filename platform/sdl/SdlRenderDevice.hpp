@@ -173,6 +173,9 @@ private:
     static constexpr double kUploadMsPerFrame = 2;
     // Freed pictures' pages given back to the system in a frame, at most (about 1 ms here).
     static constexpr std::size_t kReleaseBytesPerFrame = std::size_t(8) << 20;
+    // And those left kept: the next pictures made between loads take them, instead of fresh
+    // pages each.
+    static constexpr std::size_t kKeptBytesAtRest = std::size_t(4) << 20;
     // The picture's texture, waiting for or doing its decode when it has none yet.
     SDL_Texture* Ready(std::uint32_t id);
 

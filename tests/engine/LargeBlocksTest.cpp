@@ -1,8 +1,8 @@
 // Large blocks: a freed block's pages make the next ones (in front of a longer run, grown from a
 // shorter one), contents survive a resize, a zeroed block is zero whatever pages it is made of,
-// the pages kept stay within their cap and go back on request, every block stays known as its
-// own while threads allocate, resize and free beside each other, and SDL's allocations of
-// pictures go through them.
+// the pages kept stay within their cap and go back on request (some left, if asked), every
+// block stays known as its own while threads allocate, resize and free beside each other, and
+// SDL's allocations of pictures go through them.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -132,6 +132,9 @@ TEST(LargeBlocks, PagesKeptStayWithinTheirCap) {
     EXPECT_GT(lb::Stats().keptBytes, lb::kMaxKeptBytes - each - 4096);
     lb::ReleaseKept(each);  // about one block's worth
     EXPECT_LE(lb::Stats().keptBytes, lb::kMaxKeptBytes - each);
+    lb::ReleaseKept(std::size_t(-1), 2 * each);  // all but about two blocks' worth
+    EXPECT_LE(lb::Stats().keptBytes, 2 * each + 2 * 4096);
+    EXPECT_GT(lb::Stats().keptBytes, each);
     lb::ReleaseKept();
     EXPECT_EQ(lb::Stats().keptBytes, 0u);
 }

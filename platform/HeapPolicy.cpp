@@ -15,8 +15,12 @@ namespace {
 
 // Blocks of this size or more are mappings of their own (see SetHeapPolicy).
 constexpr int kOwnMappingBytes = 1 << 20;
-// glibc's own default for giving back the free top of the heap.
-constexpr int kTrimBytes = 128 << 10;
+// After the window's start, the free top of the heap is given back past this much (headless,
+// glibc's own 128 KiB holds, which keeps its peak down). The window's GL driver frees and
+// allocates some hundreds of KB at the heap's top every frame: at glibc's own 128 KiB, each
+// frame gave them back and faulted them in again (a third of the main thread's drawing in a
+// window). A load gives back what its pictures left (malloc_trim), whatever this is.
+constexpr int kTrimBytes = 16 << 20;
 bool g_startHeapBegun = false, g_startHeapOn = false;
 
 }  // namespace

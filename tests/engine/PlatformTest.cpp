@@ -4,12 +4,17 @@
 
 #include <unistd.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1086,8 +1091,9 @@ TEST(PlatformSdlAudio, NothingWaitsForTheDeviceToOpen) {
 
 #ifdef __GLIBC__
 // The window's start serves large blocks from a stretch of heap on huge pages; after its first
-// frame, large blocks are mappings of their own again, which go back to the system when freed.
-TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEnds) {
+// frame, large blocks are mappings of their own again, which go back to the system when freed,
+// and the free top of the heap stays for the next frame's blocks.
+TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEndsThenTheHeapTopStays) {
     SetHeapPolicy();
     const std::size_t block = std::size_t(3) << 20;
     auto inside = [](void* p, std::pair<std::uintptr_t, std::uintptr_t> span) {
@@ -1105,6 +1111,14 @@ TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEnds) {
     void* after = std::malloc(block);
     EXPECT_FALSE(inside(after, span));
     std::free(after);
+
+    // A block the driver frees at the heap's top, as it does every frame, stays to be used
+    // again instead of going back to the system and being faulted in anew.
+    const std::size_t frameBlock = std::size_t(700) << 10;
+    void* volatile top = std::malloc(frameBlock);  // volatile: the pair must not be left out
+    std::memset(top, 1, frameBlock);
+    std::free(top);
+    EXPECT_GE(mallinfo2().keepcost, frameBlock);
 }
 #endif
 

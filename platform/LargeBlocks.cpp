@@ -24,12 +24,6 @@ namespace {
 
 // A block lies this far into its mapping; the mapping's first bytes say how long it is.
 constexpr std::size_t kHeader = 64;
-constexpr std::uint64_t kMagic = 0x676c696d6d657221ull;
-
-struct Header {
-    std::uint64_t magic;
-    std::size_t length;  // of the whole mapping
-};
 
 struct Kept {
     void* base;
@@ -57,16 +51,15 @@ std::size_t MappingFor(std::size_t bytes) {
 char* BaseOf(const void* p) { return static_cast<char*>(const_cast<void*>(p)) - kHeader; }
 
 void Hand(char* base, std::size_t length) {
-    Header h{kMagic, length};
-    std::memcpy(base, &h, sizeof h);
+    std::memcpy(base, &length, sizeof length);
     std::lock_guard<std::mutex> lock(g_mutex);
     g_live.insert(reinterpret_cast<std::uintptr_t>(base));
 }
 
 std::size_t LengthOf(const char* base) {
-    Header h;
-    std::memcpy(&h, base, sizeof h);
-    return h.length;
+    std::size_t length;
+    std::memcpy(&length, base, sizeof length);
+    return length;
 }
 
 // Kept pages to make a block of `length` from: the front of the smallest kept run that is long

@@ -217,6 +217,13 @@ void PictureDecoder::SetFormat(Uint32 format) {
     format_ = format;
 }
 
+PictureDecoder::Done PictureDecoder::Decode(const Job& job, Uint32 format) {
+    auto t0 = std::chrono::steady_clock::now();
+    SDL_Surface* s = DecodePicture(job.file, job.kind, format);
+    std::pair<int, int> opaque = s ? OpaqueRows(s) : std::pair<int, int>{0, 0};
+    return {job.id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), opaque};
+}
+
 std::size_t PictureDecoder::Bytes(const Done& d) {
     return d.surface ? std::size_t(d.surface->pitch) * std::size_t(d.surface->h) : 0;
 }
@@ -233,13 +240,10 @@ void PictureDecoder::Work() {
         running_.push_back(job.id);
         Uint32 format = format_;
         lock.unlock();
-        auto t0 = std::chrono::steady_clock::now();
-        SDL_Surface* s = DecodePicture(job.file, job.kind, format);
-        std::pair<int, int> opaque = s ? OpaqueRows(s) : std::pair<int, int>{0, 0};
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        Done d = Decode(job, format);
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
-        finished_[job.id] = {job.id, s, ms, opaque};
+        finished_[job.id] = d;
         finishedBytes_ += Bytes(finished_[job.id]);
         done_.notify_all();
     }
@@ -254,10 +258,7 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
         queue_.erase(queued);
         Uint32 format = format_;
         lock.unlock();
-        auto t0 = std::chrono::steady_clock::now();
-        SDL_Surface* s = DecodePicture(job.file, job.kind, format);
-        std::pair<int, int> opaque = s ? OpaqueRows(s) : std::pair<int, int>{0, 0};
-        return {id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), opaque};
+        return Decode(job, format);
     }
     bool known = finished_.count(id) > 0 || std::find(running_.begin(), running_.end(), id) != running_.end();
     if (!known) return {id, nullptr, 0};

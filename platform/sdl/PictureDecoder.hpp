@@ -86,6 +86,8 @@ private:
     };
     void Work();
     void Start();
+    // The job's picture decoded, timed, and its opaque rows found.
+    static Done Decode(const Job& job, Uint32 format);
     static std::size_t Bytes(const Done& d);
 
     int workers_;

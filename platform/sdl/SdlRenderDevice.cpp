@@ -804,16 +804,21 @@ void SdlRenderDevice::FinishFrame() {
         }
         if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
     }
-    if (FrameLog::On() && repaintedPixels_ > 0)
-        FrameLog::Event("redraw", whole ? std::string("whole")
-                                        : std::to_string(regions.size()) + " regions, " +
-                                              std::to_string(repaintedPixels_) + " pixels");
+    if (FrameLog::On() && repaintedPixels_ > 0) FrameLog::Event("redraw", RedrawText(whole, regions.size()));
+    KeepShown(false);
+}
+
+std::string SdlRenderDevice::RedrawText(bool whole, std::size_t regions) const {
+    return whole ? std::string("whole") : std::to_string(regions) + " regions, " + std::to_string(repaintedPixels_) + " pixels";
+}
+
+void SdlRenderDevice::KeepShown(bool layered) {
     shown_.swap(pending_);
     shownOpenRows_.swap(openRows_);
     pending_.clear();
     shownClear_ = pendingClear_;
     shownKnown_ = true;
-    shownLayered_ = false;
+    shownLayered_ = layered;
 }
 
 void SdlRenderDevice::FillWithClear(const SDL_Rect& r) {
@@ -1076,15 +1081,8 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
     }
     if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
     if (FrameLog::On() && repaintedPixels_ > 0)
-        FrameLog::Event("redraw", (whole ? std::string("whole") : std::to_string(regions.size()) + " regions, " +
-                                                                       std::to_string(repaintedPixels_) + " pixels") +
-                                      "; world " + std::to_string(layerRepaintedPixels_) + " pixels");
-    shown_.swap(pending_);
-    shownOpenRows_.swap(openRows_);
-    pending_.clear();
-    shownClear_ = pendingClear_;
-    shownKnown_ = true;
-    shownLayered_ = true;
+        FrameLog::Event("redraw", RedrawText(whole, regions.size()) + "; world " + std::to_string(layerRepaintedPixels_) + " pixels");
+    KeepShown(true);
 }
 
 void SdlRenderDevice::BatchOrder(const std::vector<SDL_Rect>* regions) {

@@ -233,6 +233,10 @@ private:
     void FinishLayered(std::size_t worldEnd);
     // Fills `r` (target pixels) with the frame's background colour.
     void FillWithClear(const SDL_Rect& r);
+    // The frame log's words for a frame's redraw: whole, or how many regions and pixels.
+    std::string RedrawText(bool whole, std::size_t regions) const;
+    // The frame's calls become the frame shown, which the next is compared with.
+    void KeepShown(bool layered);
     // Draws the calls of order_ that touch `r` (frame pixels), each inside `r` and its open
     // rows, moved by `offset` into the target; the clip rectangle is `r` moved, as the caller
     // set it.

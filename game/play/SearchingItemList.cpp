@@ -284,12 +284,14 @@ void SearchingItemList::CompleteLevel() {
     // while the player looks at the level-complete panel.
     // After the game's last level, continue goes back to the menu, whose pictures the play
     // scenes have long since pushed out: they were asked for as that level started.
-    // At a theme's end continue opens the next theme, whose scene files are read meanwhile.
+    // At a theme's end continue opens the next theme, whose scene files are read and whose
+    // pictures decode meanwhile.
     int lastTheme = int(Constants::menuTitle.size()) - 1;
     if (StaticClass::currentLevel < 2) {
         PrefetchLevel(StaticClass::currentLevel + 1);
     } else if (StaticClass::currentScene < lastTheme) {
         gameObject->GetWorld().PrepareScene(StaticClass::currentScene + 2);
+        gameObject->GetWorld().PrefetchSceneSoon(StaticClass::currentScene + 2);
     }
     if (GameObject* panel = levelPanel.Get()) {
         panel->SetActive(true);

@@ -59,6 +59,19 @@ protected:
         }
         return "";
     }
+    // Runs frames until `atLeast` more pictures are decoded (for at most 10 s), or for 300 ms
+    // when it is negative, and gives how many were. Pictures' names are read on a thread, so
+    // frames run for a while of the clock, not a count of them.
+    int StepWhileDecoding(int atLeast) {
+        auto decodes = [&] { return host.GetWorld().Res()->Decodes(); };
+        const int before = decodes();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(atLeast < 0 ? 300 : 10000);
+        do {
+            host.Step();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < until && (atLeast < 0 || decodes() - before < atLeast));
+        return decodes() - before;
+    }
     test::TestHost host;
 };
 
@@ -137,17 +150,7 @@ TEST_F(RoadHomeTest, AThemeStartedFromTheMenuFindsItsPicturesDecoded) {
     host.Step();
     auto card = [&](int theme) { return Centre(host.GetWorld().FindByPath("Canvas/MenuButtons/MenuBtn" + std::to_string(theme))); };
     auto decodes = [&] { return host.GetWorld().Res()->Decodes(); };
-    // Frames while the panel is up; the pictures' names are read on a thread, so frames are
-    // run for a while of the clock, not a count of them.
-    auto panelUp = [&](int atLeast) {
-        const int before = decodes();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(atLeast < 0 ? 300 : 10000);
-        do {
-            host.Step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < until && (atLeast < 0 || decodes() - before < atLeast));
-        return decodes() - before;
-    };
+    auto panelUp = [&](int atLeast) { return StepWhileDecoding(atLeast); };
     host.Tap(card(1));
     const int asked = panelUp(50);
     EXPECT_GE(asked, 50);  // the theme's picture
@@ -165,6 +168,25 @@ TEST_F(RoadHomeTest, AThemeStartedFromTheMenuFindsItsPicturesDecoded) {
     host.Step();
     ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), 2);
     EXPECT_LT((decodes() - beforeLoad) * 3, asked);
+}
+
+// A theme's last level-complete panel has the next theme's pictures decoded while it is up, so
+// that theme's first load decodes only its level's own item pictures.
+TEST_F(RoadHomeTest, TheNextThemeAfterAThemesLastPanelFindsItsPicturesDecoded) {
+    for (int t = 0; t <= 5; ++t) host.Store().SetInt(LevelFlow::LockKey(t), 1);
+    StaticClass::currentScene = 4;
+    host.Store().SetInt("4levels", 2);
+    host.LoadScene(5);
+    host.Step();
+    ASSERT_EQ(StaticClass::currentLevel, 2);
+    Level()->CompleteLevel();
+    const int asked = StepWhileDecoding(50);
+    EXPECT_GE(asked, 50);  // the next theme's picture
+    StepWhileDecoding(-1);
+    const int beforeLoad = host.GetWorld().Res()->Decodes();
+    host.Tap(Centre(host.GetWorld().FindByPath("Canvas/levelPanel/ContinueBtn")));
+    ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), 6);
+    EXPECT_LT((host.GetWorld().Res()->Decodes() - beforeLoad) * 3, asked);
 }
 
 // Start pressed at once, before the theme's picture names are read: the load does not wait for

@@ -171,11 +171,17 @@ void Resources::EndSceneLoad() {
     // loads, when the scene left and the one coming are both held).
     KeepWithinBudget(0);
     renderer_->FinishTextures();
-#ifdef __GLIBC__
-    // The memory of the pictures given up in this load goes back to the system, once a load.
-    if (releasedSinceTrim_) malloc_trim(0);
-#endif
+    // The memory of the pictures given up in this load goes back to the system a few frames
+    // after it (see EndOfFrame).
+    if (releasedSinceTrim_) trimInFrames_ = kTrimAfterFrames;
+}
+
+void Resources::EndOfFrame() {
+    if (trimInFrames_ == 0 || --trimInFrames_ > 0) return;
     releasedSinceTrim_ = false;
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 void Resources::SetPictureBudget(std::size_t bytes) {

@@ -58,6 +58,8 @@ public:
     // The scene loader's calls: a scene's load begins; it has been built and woken.
     void BeginScene();
     void EndSceneLoad();
+    // The end of every frame (the world's end-of-frame step, before a scene change).
+    void EndOfFrame();
     // Bytes of picture pixels the game may keep; pictures the running scene uses are kept
     // whatever their size. Default 48 MiB.
     void SetPictureBudget(std::size_t bytes);
@@ -94,6 +96,13 @@ private:
     int sceneRequests_ = 0;
     std::unordered_set<std::uint32_t> shownThisLoad_;  // texture ids something shown asked for
     bool releasedSinceTrim_ = false;
+    // Frames left until the memory given up goes back (0: nothing to give back).
+    int trimInFrames_ = 0;
+    // Given back in the load's own frame, that memory was taken again as fresh pages by the
+    // scene's first frames: in a window, the driver's buffers for the new scene's whole redraw
+    // (a next level's load frame took 17-26 ms instead of 11-15). Giving it back takes 2-5 ms
+    // itself, so it waits until the scene's first frames, which draw much of it, are past.
+    static constexpr int kTrimAfterFrames = 30;
     // The most bytes the pictures can hold (a picture whose decode failed holds none), kept as
     // pictures are asked for and released: while within the budget, so is PictureBytes, and
     // nothing is walked.

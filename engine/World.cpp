@@ -749,6 +749,7 @@ void World::EndOfFrame() {
         for (GameObject* o : dead) Free(o);
     }
     TakeSpritesComing(false, false);
+    if (resources_) resources_->EndOfFrame();
     if (pendingScene_ >= 0) {
         int next = pendingScene_;
         pendingScene_ = -1;

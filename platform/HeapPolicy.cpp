@@ -19,7 +19,8 @@ constexpr int kOwnMappingBytes = 1 << 20;
 // glibc's own 128 KiB holds, which keeps its peak down). The window's GL driver frees and
 // allocates some hundreds of KB at the heap's top every frame: at glibc's own 128 KiB, each
 // frame gave them back and faulted them in again (a third of the main thread's drawing in a
-// window). A load gives back what its pictures left (malloc_trim), whatever this is.
+// window). What a load's released pictures left goes back some frames after it (malloc_trim),
+// whatever this is.
 constexpr int kTrimBytes = 16 << 20;
 bool g_startHeapBegun = false, g_startHeapOn = false;
 

@@ -8,6 +8,7 @@
 #include "engine/Log.hpp"
 #include "engine/PrefStore.hpp"
 #include "engine/Resources.hpp"
+#include "engine/Sequence.hpp"
 #include "engine/Time.hpp"
 #include "engine/Ui.hpp"
 #include "engine/World.hpp"
@@ -50,10 +51,18 @@ void SearchingItemList::PrefetchLevel(int level) {
     res->Prefetch(paths);
 }
 
-void SearchingItemList::PrefetchMenu() {
-    gameObject->GetWorld().PrefetchScene(0);
-    if (Resources* res = gameObject->GetWorld().Res()) res->Prefetch(MenuCtrl::ButtonPictures());
+namespace {
+// The menu's pictures, asked for a while after the game's last level opens: asked for in its
+// first frame, their decodes' largest textures (the menu's backdrop alone is 8 MB) were made
+// in the frame after the load, beside the level's start steps and, in a window, the world's
+// layer drawn whole (19-20 ms in all).
+Sequence PrefetchMenuSoon(GameObject* owner) {
+    co_await Wait{SearchingItemList::kMenuPrefetchDelay};
+    World& world = owner->GetWorld();
+    world.PrefetchScene(0);
+    if (Resources* res = world.Res()) res->Prefetch(MenuCtrl::ButtonPictures());
 }
+}  // namespace
 
 void SearchingItemList::Start() {
     World& world = gameObject->GetWorld();
@@ -75,8 +84,10 @@ void SearchingItemList::Start() {
     InitLevels();
     // The menu comes after the game's last level. Its pictures decode while that level plays:
     // the level-complete panel alone can be too short a time, where frames run as fast as they
-    // can (headless), and the menu would then wait for them.
-    if (StaticClass::currentScene >= int(Constants::menuTitle.size()) - 1 && StaticClass::currentLevel >= 2) PrefetchMenu();
+    // can (headless), and the menu would then wait for them. Not in the level's first frames,
+    // which have enough to do (see PrefetchMenuSoon).
+    if (StaticClass::currentScene >= int(Constants::menuTitle.size()) - 1 && StaticClass::currentLevel >= 2)
+        StartSequence("PrefetchMenu", PrefetchMenuSoon(gameObject));
     GetCurrentScene();
     LoadListItems();
     InitHiddenItemList();

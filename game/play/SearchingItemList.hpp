@@ -25,6 +25,10 @@ class RewardedInterstitialAd;
 
 class SearchingItemList final : public Component {
 public:
+    // Seconds after the game's last level opens that the menu (which comes after it) has its
+    // pictures asked for.
+    static constexpr float kMenuPrefetchDelay = 0.5f;
+
     Template listItemPrefab;                 // template of one item bar entry
     std::vector<int> listItems;              // the level's item ids; the scene's own list for theme 6
     std::vector<ObjectRef> hiddenItemList;   // the slot table; an empty or dead ref is an empty slot
@@ -92,8 +96,6 @@ private:
     void InitHiddenItemList();
     // Starts decoding a level's bar icons, name labels and find numbers.
     void PrefetchLevel(int level);
-    // Starts decoding the menu's pictures, for the game's last level: the menu comes after it.
-    void PrefetchMenu();
     void UpdateHiddenItemVisible();
     void RegisterEventHandlers(InterstitialAd& ad);
     // The banner of the process, when ads are on (logs "!!!!!!!! ").

@@ -130,8 +130,12 @@ TEST_F(RoadHomeTest, TheSceneAfterALevelPanelFindsItsPicturesDecoded) {
         StaticClass::currentScene = c.theme;
         host.Store().SetInt(std::to_string(c.theme) + "levels", c.level);
         host.LoadScene(c.theme + 1);
-        host.Step();
+        const int loaded = host.GetWorld().Res()->Decodes();
+        host.Step(3);
         ASSERT_EQ(StaticClass::currentLevel, c.level);
+        // Not in the level's first frames, which make its own textures: a picture of its own
+        // at most (the ad's cover), where the menu's are some thirty.
+        EXPECT_LE(host.GetWorld().Res()->Decodes() - loaded, 2);
         Level()->CompleteLevel();
         host.Step(60);
         int decodes = host.GetWorld().Res()->Decodes();

@@ -70,6 +70,7 @@ std::unique_ptr<DesktopPlatform> DesktopPlatform::Create(const std::string& font
     SDL_SetTextureScaleMode(p->frame_, SDL_ScaleModeLinear);
     SDL_SetTextureBlendMode(p->frame_, SDL_BLENDMODE_NONE);
     p->render_ = std::make_unique<SdlRenderDevice>(p->renderer_, fontFile, std::move(decoder), early);
+    p->render_->SetTexturesMadeAtPresent(true);
     // The first draw of each kind makes the driver build its shaders: done now, while the
     // first scene's pictures decode, it is not in the first frame.
     p->render_->WarmUp();
@@ -135,7 +136,8 @@ void DesktopPlatform::WarmUpPresent() {
 
 void DesktopPlatform::Present() {
     render_->FinishFrame();
-    PresentScreenFrame(renderer_, frame_);
+    // Pictures decoded meanwhile become textures while the driver's threads draw the frame.
+    PresentScreenFrame(renderer_, frame_, [this] { render_->PrepareTextures(); });
     frameTimeTaken_ = false;
     if (++framesShown_ == 1) EndStartHeap();
     if (framesShown_ == kFramesBeforeLateLibraries) audio_->StartOpening();

@@ -371,9 +371,10 @@ void SdlRenderDevice::WarmUp() {
 }
 
 void SdlRenderDevice::Clear(Color c) {
-    // A frame's drawing begins: pictures decoded in the meantime become textures now, a few
-    // milliseconds' worth a frame, so that a later scene load finds them ready.
-    PrepareTextures();
+    // A frame's drawing begins: pictures decoded in the meantime become textures now (unless the
+    // backend makes them as it shows the frame), a few milliseconds' worth a frame, so that a
+    // later scene load finds them ready.
+    if (!texturesAtPresent_) PrepareTextures();
     // The screen is opaque: there is nothing behind it to show through.
     pending_.clear();
     pendingCleared_ = true;

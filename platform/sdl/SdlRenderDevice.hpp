@@ -47,6 +47,9 @@ public:
     void SetDeferred(std::uint32_t id, bool deferred) override;
     void FinishTextures() override;
     void PrepareTextures() override;
+    // Whether the backend calls PrepareTextures as it shows each frame (true), or Clear does as
+    // a frame's drawing begins (false, the default).
+    void SetTexturesMadeAtPresent(bool atPresent) { texturesAtPresent_ = atPresent; }
     void ReleaseTexture(std::uint32_t id) override;
     std::size_t TextureBytes(std::uint32_t id) const override;
     // Begins a frame: what follows is drawn over the colour `c`.
@@ -184,6 +187,7 @@ private:
     bool fontOk_ = false;
     bool ttfInit_ = false;
     bool loading_ = false;  // between BeginLoad and FinishTextures
+    bool texturesAtPresent_ = false;  // see SetTexturesMadeAtPresent
     // Set by a load's end: the scene's first frame is drawn before any deferred picture is made.
     bool firstFrame_ = false;
     std::map<int, TTF_Font*> fonts_;  // by pixel size

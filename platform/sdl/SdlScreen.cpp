@@ -50,9 +50,11 @@ SDL_Texture* CreateScreenFrame(SDL_Renderer* renderer) {
     return frame;
 }
 
-void PresentScreenFrame(SDL_Renderer* renderer, SDL_Texture* frame) {
+void PresentScreenFrame(SDL_Renderer* renderer, SDL_Texture* frame, const std::function<void()>& meanwhile) {
     int outW = 0, outH = 0;
+    // Leaving the frame as the target sends its drawing to the driver.
     SDL_SetRenderTarget(renderer, nullptr);
+    if (meanwhile) meanwhile();
     SDL_GetRendererOutputSize(renderer, &outW, &outH);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);

@@ -4,6 +4,7 @@
 // window's mouse, wheel and touch events turned into the engine's input.
 #include <SDL.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -29,8 +30,10 @@ SDL_Renderer* CreateScreenRenderer(SDL_Window* window, bool accelerated);
 // The frame, made the renderer's target. nullptr (SDL_GetError tells why) when it cannot be made.
 SDL_Texture* CreateScreenFrame(SDL_Renderer* renderer);
 
-// Shows the frame letterboxed on black and makes it the target again.
-void PresentScreenFrame(SDL_Renderer* renderer, SDL_Texture* frame);
+// Shows the frame letterboxed on black and makes it the target again. `meanwhile` runs once
+// the frame's drawing has gone to the driver and before it is shown: a driver that draws on
+// threads of its own (Mesa's llvmpipe) is drawing the frame while it runs.
+void PresentScreenFrame(SDL_Renderer* renderer, SDL_Texture* frame, const std::function<void()>& meanwhile = {});
 
 // Takes down, in this order, what a backend opened (any of them may be missing): the frame, the
 // renderer, the window, and SDL's video when `videoStarted`.

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/FrameLog.hpp"
 #include "engine/Log.hpp"
 #include "platform/Backends.hpp"
 #include "platform/headless/PngRead.hpp"
@@ -802,6 +803,32 @@ TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
         scene.Draw(r, covers, sprite);
         EXPECT_LT(Differ(kept, shot("straight")), std::size_t(kScreenWidth)) << "pixels that differ from the world drawn straight";
     }
+}
+
+// In a window, a picture decoded between frames becomes a texture as the next frame is shown
+// (while the driver draws that frame), not when something draws it.
+TEST(WindowDraw, APictureDecodedBetweenFramesIsMadeAsAFrameIsShown) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
+#endif
+    std::unique_ptr<Platform> p = OffscreenWindow();
+    if (!p) GTEST_SKIP() << "no off-screen window here";
+    Scratch scratch;
+    const std::string file = scratch.File("asked.qoi");
+    WriteQoi(file, 64, 48, [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {std::uint8_t(x * 4), std::uint8_t(y * 5), 90, 255};
+    });
+    const std::string log = scratch.File("frames.tsv");
+    ASSERT_TRUE(FrameLog::Open(log));
+    RenderDevice& r = p->Renderer();
+    ASSERT_TRUE(r.RequestTexture(file));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // decoded on a worker
+    r.Clear({0, 0, 0, 1});
+    p->Present();
+    FrameLog::Open("");
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("decode\t" + file), std::string::npos) << text;
 }
 
 // The window's start leaves the sound mixer out: the sound device begins to open only once the

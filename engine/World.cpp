@@ -749,11 +749,12 @@ void World::EndOfFrame() {
         for (GameObject* o : dead) Free(o);
     }
     TakeSpritesComing(false, false);
-    if (resources_) resources_->EndOfFrame();
     if (pendingScene_ >= 0) {
         int next = pendingScene_;
         pendingScene_ = -1;
         LoadSceneNow(next);
+    } else if (resources_) {
+        resources_->EndOfFrame();  // not beside a load, which has enough to do
     }
 }
 

@@ -558,14 +558,22 @@ std::unique_ptr<Platform> OffscreenWindow() {
     return p;
 }
 
+// The off-screen window of a test, or nullptr with `whyNot` set when the test is to be skipped.
+std::unique_ptr<Platform> WindowForTest(std::string& whyNot) {
+#if defined(__SANITIZE_ADDRESS__)
+    whyNot = "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
+    return nullptr;
+#endif
+    std::unique_ptr<Platform> p = OffscreenWindow();
+    if (!p) whyNot = "no off-screen window here";
+    return p;
+}
+
 // A real window's renderer (OpenGL through SDL's off-screen driver, no display needed) draws
 // again only where a frame differs from the one shown: every pixel must come out as it would
 // have had the frame been drawn whole.
 TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
     if (!fs::exists(kFont)) GTEST_SKIP() << "needs the DejaVu font (fonts-dejavu-core)";
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
-#endif
     Scratch scratch;
     const std::string picture = scratch.File("picture.png");
     {
@@ -580,8 +588,9 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
         h->Present();
         ASSERT_TRUE(r.SaveScreenshot(picture));
     }
-    std::unique_ptr<Platform> p = OffscreenWindow();
-    if (!p) GTEST_SKIP() << "no off-screen window here";
+    std::string whyNot;
+    std::unique_ptr<Platform> p = WindowForTest(whyNot);
+    if (!p) GTEST_SKIP() << whyNot;
     RenderDevice& r = p->Renderer();
     TextureInfo pic = r.LoadTexture(picture);
     ASSERT_TRUE(pic);
@@ -728,11 +737,9 @@ struct LayeredScene {
 // into view, and each frame, whatever changed in the world or over it, has the pixels of the
 // same frame drawn whole.
 TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
-#endif
-    std::unique_ptr<Platform> p = OffscreenWindow();
-    if (!p) GTEST_SKIP() << "no off-screen window here";
+    std::string whyNot;
+    std::unique_ptr<Platform> p = WindowForTest(whyNot);
+    if (!p) GTEST_SKIP() << whyNot;
     Scratch scratch;
     RenderDevice& r = p->Renderer();
     WriteQoi(scratch.File("sprite.qoi"), 150, 170, [](int x, int y) -> std::array<std::uint8_t, 4> {
@@ -808,11 +815,9 @@ TEST(WindowDraw, AWorldKeptInItsLayerMatchesFramesDrawnWhole) {
 // In a window, a picture decoded between frames becomes a texture as the next frame is shown
 // (while the driver draws that frame), not when something draws it.
 TEST(WindowDraw, APictureDecodedBetweenFramesIsMadeAsAFrameIsShown) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
-#endif
-    std::unique_ptr<Platform> p = OffscreenWindow();
-    if (!p) GTEST_SKIP() << "no off-screen window here";
+    std::string whyNot;
+    std::unique_ptr<Platform> p = WindowForTest(whyNot);
+    if (!p) GTEST_SKIP() << whyNot;
     Scratch scratch;
     const std::string file = scratch.File("asked.qoi");
     WriteQoi(file, 64, 48, [](int x, int y) -> std::array<std::uint8_t, 4> {
@@ -834,12 +839,10 @@ TEST(WindowDraw, APictureDecodedBetweenFramesIsMadeAsAFrameIsShown) {
 // The window's start leaves the sound mixer out: the sound device begins to open only once the
 // window has shown its first frames, and what is played before that sounds once it is there.
 TEST(WindowStart, TheSoundDeviceOpensOnceTheFirstFramesAreShown) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the OpenGL driver keeps allocations past exit, which the leak check counts against the run";
-#endif
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::unique_ptr<Platform> p = OffscreenWindow();
-    if (!p) GTEST_SKIP() << "no off-screen window here";
+    std::string whyNot;
+    std::unique_ptr<Platform> p = WindowForTest(whyNot);
+    if (!p) GTEST_SKIP() << whyNot;
     Scratch scratch;
     WriteWav(scratch.File("loop.wav"));
     AudioDevice& audio = p->Audio();

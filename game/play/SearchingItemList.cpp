@@ -294,7 +294,7 @@ void SearchingItemList::CompleteLevel() {
     // The next level of this theme plays in a new load of this scene: its pictures decode
     // while the player looks at the level-complete panel.
     // After the game's last level, continue goes back to the menu, whose pictures the play
-    // scenes have long since pushed out: they were asked for as that level started.
+    // scenes have long since pushed out: they were asked for half a second into that level.
     // At a theme's end continue opens the next theme, whose scene files are read and whose
     // pictures decode meanwhile.
     int lastTheme = int(Constants::menuTitle.size()) - 1;

@@ -510,9 +510,8 @@ void World::LoadScene(int buildIndex) {
     pendingScene_ = buildIndex;
 }
 
-void World::PrefetchScene(int buildIndex) {
-    if (!resources_ || buildIndex < 0 || buildIndex >= SceneCount()) return;
-    resources_->Prefetch(Resources::SpritePathsOfScene(sceneFiles_[std::size_t(buildIndex)]));
+void World::PrefetchSoon(const std::vector<std::string>& paths) {
+    if (resources_) spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
 }
 
 void World::PrefetchSceneSoon(int buildIndex) {

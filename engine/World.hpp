@@ -65,14 +65,17 @@ public:
     int SceneCount() const { return int(sceneFiles_.size()); }
     // Asks for a scene; it replaces the running one at the end of this frame.
     void LoadScene(int buildIndex);
-    // Starts decoding the pictures a scene's file names, for a load that is coming (the menu
-    // after the game's last level), so that the load finds them ready.
-    void PrefetchScene(int buildIndex);
-    // The same for a larger scene (a theme's, whose intro panel is up): its file is read for
-    // the pictures' names on a thread of their own, and they are asked for a few at the end of
-    // each frame once that is done (the rest as the next scene loads, at the latest). Without
-    // threads nothing is asked for.
+    // Starts decoding the pictures a scene's file names, for a load that is coming (a theme
+    // whose intro panel is up, the menu after the game's last level), so that the load finds
+    // them ready. The file is read for the pictures' names on a thread of their own, and they
+    // are asked for a few at the end of each frame once that is done (the rest as the next
+    // scene loads, at the latest). Without threads nothing is asked for.
     void PrefetchSceneSoon(int buildIndex);
+    // Asks for these pictures the same way, a few a frame (after any names asked for before).
+    // Asking reads each picture's header and hands it to the decoder: some 0.1 ms a picture.
+    void PrefetchSoon(const std::vector<std::string>& paths);
+    // How many pictures asked for ahead one frame's end asks for.
+    static constexpr std::size_t kSpritesAskedPerFrame = 8;
     // Starts reading a scene's files beside the main thread (the theme whose intro panel is
     // up), so that its load does not parse them.
     void PrepareScene(int buildIndex);
@@ -156,7 +159,6 @@ private:
     ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
     std::future<std::vector<std::string>> spritesComing_;  // PrefetchSceneSoon's names, being read
     std::vector<std::string> spritesAsked_;                // and those read, still to ask for
-    static constexpr std::size_t kSpritesAskedPerFrame = 8;
     // Asks for the names read: all of them when `all`, else a few. `wait` waits for names still
     // being read; otherwise they are taken only once read.
     void TakeSpritesComing(bool wait, bool all);

@@ -58,9 +58,11 @@ namespace {
 // layer drawn whole (19-20 ms in all).
 Sequence PrefetchMenuSoon(GameObject* owner) {
     co_await Wait{SearchingItemList::kMenuPrefetchDelay};
+    // A few pictures a frame: the menu's forty or so, asked for at once, held up one frame
+    // by 2-6 ms (reading the menu's file and each picture's header).
     World& world = owner->GetWorld();
-    world.PrefetchScene(0);
-    if (Resources* res = world.Res()) res->Prefetch(MenuCtrl::ButtonPictures());
+    world.PrefetchSceneSoon(0);
+    world.PrefetchSoon(MenuCtrl::ButtonPictures());
 }
 }  // namespace
 

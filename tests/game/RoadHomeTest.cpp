@@ -1,6 +1,7 @@
 // Leaving a level by the home button and coming back through the menu, on the real scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -138,11 +139,34 @@ TEST_F(RoadHomeTest, TheSceneAfterALevelPanelFindsItsPicturesDecoded) {
         EXPECT_LE(host.GetWorld().Res()->Decodes() - loaded, 2);
         Level()->CompleteLevel();
         host.Step(60);
+        StepWhileDecoding(-1);  // the menu's picture names are read on a thread
         int decodes = host.GetWorld().Res()->Decodes();
         host.Tap(Centre(host.GetWorld().FindByPath("Canvas/levelPanel/ContinueBtn")));
         ASSERT_EQ(host.GetWorld().ActiveSceneIndex(), c.sceneAfter);
         EXPECT_EQ(host.GetWorld().Res()->Decodes(), decodes);
     }
+}
+
+// The game's last level asks for the menu's pictures a few a frame, not all in one frame.
+TEST_F(RoadHomeTest, TheLastLevelAsksForTheMenusPicturesAFewAFrame) {
+    for (int t = 0; t <= 6; ++t) host.Store().SetInt(LevelFlow::LockKey(t), 1);
+    StaticClass::currentScene = 6;
+    host.Store().SetInt("6levels", 2);
+    host.LoadScene(7);
+    host.Step(3);  // the level's own first pictures
+    ASSERT_EQ(StaticClass::currentLevel, 2);
+    int asked = 0, most = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < until) {
+        const int before = host.GetWorld().Res()->Decodes();
+        host.Step();
+        const int now = host.GetWorld().Res()->Decodes() - before;
+        asked += now;
+        most = std::max(most, now);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GE(asked, 20);  // the menu's (some thirty, less those the level shares)
+    EXPECT_LE(most, int(World::kSpritesAskedPerFrame));
 }
 
 // A theme opened from the menu has its pictures decoded while its intro panel is up, so its

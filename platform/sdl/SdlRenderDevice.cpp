@@ -584,7 +584,9 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
                                                       const std::vector<std::pair<int, int>>& shownRows,
                                                       const std::vector<DrawCall>& next,
                                                       const std::vector<std::pair<int, int>>& nextRows,
-                                                      bool& whole, const std::vector<SDL_Rect>& drawnAnyway) const {
+                                                      bool& whole, const std::vector<SDL_Rect>& drawnAnyway,
+                                                      std::vector<std::size_t>* drawnOver,
+                                                      std::vector<SDL_Rect>* drawnAgain) const {
     // A pixel that no unmatched call touches is covered by the same calls in the same order in
     // both frames, so it keeps its value. Matches keep the order of both lists.
     //
@@ -623,6 +625,9 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
         changed.push_back(r);
     };
     std::ptrdiff_t last = -1, lastNext = -1;  // the previous match, in shown and in next
+    std::vector<std::size_t> added;           // the calls of next not matched
+    if (drawnOver) drawnOver->clear();
+    if (drawnAgain) drawnAgain->clear();
     for (std::size_t k = 0; k < next.size(); ++k) {
         const DrawCall& c = next[k];
         std::ptrdiff_t found = -1;
@@ -639,11 +644,39 @@ std::vector<SDL_Rect> SdlRenderDevice::ChangedRegions(const std::vector<DrawCall
             lastNext = std::ptrdiff_t(k);
         } else {
             add(open(c.bounds, rowsOf(nextRows, k)));
+            if (drawnOver) added.push_back(k);
         }
     }
+    bool removed = false;
     for (std::size_t i = 0; i < shown.size(); ++i)
-        if (!matched[i]) add(open(shown[i].bounds, rowsOf(shownRows, i)));
+        if (!matched[i]) {
+            add(open(shown[i].bounds, rowsOf(shownRows, i)));
+            removed = true;
+        }
     if (changed.empty()) return {};
+    // With every call shown still there, the calls added change only what they cover: drawn
+    // over the frame as it is, in their order, they give the new frame where no call that was
+    // there already is drawn later over one of them. Those calls' places are drawn again
+    // afterwards, as regions. (Calls whose pixels do not overlap can go in either order.)
+    if (drawnOver && !removed && !added.empty() && added.size() <= kMaxChangedCalls) {
+        std::vector<bool> isAdded(next.size(), false);
+        for (std::size_t k : added) isAdded[k] = true;
+        std::vector<SDL_Rect> again;
+        bool can = true;
+        for (std::size_t j = added[0] + 1; j < next.size() && can; ++j) {
+            if (isAdded[j]) continue;
+            for (std::size_t a = 0; a < added.size() && added[a] < j; ++a)
+                if (Overlap(next[j].bounds, next[added[a]].bounds)) {
+                    again.push_back(next[j].bounds);
+                    break;
+                }
+            can = again.empty() || (drawnAgain && again.size() <= kMaxRegions);
+        }
+        if (can) {
+            drawnOver->swap(added);
+            if (drawnAgain) drawnAgain->swap(again);
+        }
+    }
     return MergeRegions(std::move(changed), box, whole);
 }
 
@@ -775,8 +808,28 @@ void SdlRenderDevice::FinishFrame() {
     FindHidden(pending_, hidden_, openRows_);
     bool whole = !shownKnown_ || pendingClear_.r != shownClear_.r || pendingClear_.g != shownClear_.g ||
                  pendingClear_.b != shownClear_.b;
-    std::vector<SDL_Rect> regions;
-    if (!whole) regions = ChangedRegions(shown_, shownOpenRows_, pending_, openRows_, whole);
+    std::vector<SDL_Rect> regions, again;
+    std::vector<std::size_t> over;
+    // (SDL's software renderer draws a clipped picture differently: it draws no regions.)
+    if (!whole) regions = ChangedRegions(shown_, shownOpenRows_, pending_, openRows_, whole, {}, &over, gpu_ ? &again : nullptr);
+    if (!over.empty()) {
+        // Calls only added (a panel and the mask under it): those over the frame as it is, and
+        // then the places of the calls drawn over them (a button over the mask) again.
+        DrawOver(over);
+        BatchOrder(&again);
+        for (const SDL_Rect& r : again) {
+            SDL_RenderSetClipRect(renderer_, &r);
+            if (!PaintedOpaque(r)) FillWithClear(r);
+            DrawCallsIn(r, {0, 0});
+            repaintedPixels_ += Area(r);
+        }
+        if (!again.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+        if (FrameLog::On() && repaintedPixels_ > 0)
+            FrameLog::Event("redraw", std::to_string(over.size()) + " calls drawn over, " + std::to_string(again.size()) +
+                                          " regions, " + std::to_string(repaintedPixels_) + " pixels");
+        KeepShown(false);
+        return;
+    }
     // SDL's software renderer draws a clipped picture differently: a changed frame is drawn whole.
     if (!whole && !regions.empty() && !gpu_) whole = true;
     const std::pair<int, int> allRows{0, kScreenHeight};
@@ -811,6 +864,15 @@ void SdlRenderDevice::FinishFrame() {
 
 std::string SdlRenderDevice::RedrawText(bool whole, std::size_t regions) const {
     return whole ? std::string("whole") : std::to_string(regions) + " regions, " + std::to_string(repaintedPixels_) + " pixels";
+}
+
+void SdlRenderDevice::DrawOver(const std::vector<std::size_t>& calls) {
+    // Not clipped: the software renderer draws each of them as it does in a whole frame.
+    for (std::size_t k : calls) {
+        if (k < hidden_.size() && hidden_[k]) continue;  // covered by a later one of them
+        Issue(pending_[k]);
+        repaintedPixels_ += Area(pending_[k].bounds);
+    }
 }
 
 void SdlRenderDevice::KeepShown(bool layered) {
@@ -1045,7 +1107,16 @@ void SdlRenderDevice::FinishLayered(std::size_t worldEnd) {
                  pendingClear_.g != shownClear_.g || pendingClear_.b != shownClear_.b;
     std::vector<SDL_Rect> regions;
     if (!whole) {
-        regions = ChangedRegions(shown_, shownOpenRows_, pending_, openRows_, whole);
+        std::vector<std::size_t> over;
+        regions = ChangedRegions(shown_, shownOpenRows_, pending_, openRows_, whole, {}, moved || !layerRegions.empty() ? nullptr : &over);
+        if (!over.empty()) {
+            // The world as it was, and interface calls only added on top (a panel and its mask).
+            DrawOver(over);
+            if (FrameLog::On() && repaintedPixels_ > 0)
+                FrameLog::Event("redraw", std::to_string(over.size()) + " calls drawn over, " + std::to_string(repaintedPixels_) + " pixels");
+            KeepShown(true);
+            return;
+        }
         if (!whole) {
             std::vector<SDL_Rect> all = std::move(regions);
             if (moved) all.push_back(world);

@@ -148,11 +148,20 @@ private:
     // bounds taken only in the rows its frame leaves open for it (`shownRows`, `nextRows`, as
     // FindHidden gives them); `whole` when redrawing everything is the cheaper way.
     // Changes inside one of `drawnAnyway` (rectangles drawn again in any case) are left out.
+    // `drawnOver`, when given, gets the calls of `next` that make it when drawn over what
+    // `shown` made (a panel and its mask opened over a frame that stays as it was), or none
+    // when that cannot be done. Calls that were there and are drawn later over them (a button
+    // over the mask) make that impossible, unless `drawnAgain` is given: it then gets their
+    // places, to be drawn again as regions afterwards.
     std::vector<SDL_Rect> ChangedRegions(const std::vector<DrawCall>& shown,
                                          const std::vector<std::pair<int, int>>& shownRows,
                                          const std::vector<DrawCall>& next,
                                          const std::vector<std::pair<int, int>>& nextRows, bool& whole,
-                                         const std::vector<SDL_Rect>& drawnAnyway = {}) const;
+                                         const std::vector<SDL_Rect>& drawnAnyway = {},
+                                         std::vector<std::size_t>* drawnOver = nullptr,
+                                         std::vector<SDL_Rect>* drawnAgain = nullptr) const;
+    // Draws those calls of the frame being drawn over what the target shows.
+    void DrawOver(const std::vector<std::size_t>& calls);
     // Whether a call of the frame being drawn paints every pixel of `area` opaque, so that
     // what the area held before does not show.
     bool PaintedOpaque(const SDL_Rect& area) const;

@@ -477,6 +477,55 @@ TEST_F(HeadlessDraw, AFrameLikeTheOneShownIsNotDrawnAgain) {
     EXPECT_EQ(platform_->RepaintedPixels(), whole);
 }
 
+// A frame that only adds calls on top of the one shown (a panel and the mask under it) has
+// just those drawn over it; one that adds a call under others, or also drops one, is drawn
+// whole, as before. Either way its pixels are those of the frame drawn whole.
+TEST_F(HeadlessDraw, CallsAddedOnTopAreDrawnOverTheFrameShown) {
+    TextureInfo halves = Halves();
+    ASSERT_TRUE(halves);
+    const Rect mask{0, 200, 1080, 1000}, panel{140, 500, 800, 600};
+    const std::size_t whole = std::size_t(kScreenWidth) * kScreenHeight;
+    struct Case {
+        const char* what;
+        bool under, drop;
+        double repainted;  // 0: the frame drawn whole
+    };
+    const Case cases[] = {
+        {"a mask and a panel on top", false, false, 1080.0 * 1000 + 800.0 * 600},
+        {"the mask added under a sprite that was there", true, false, 0},
+        {"a sprite gone as well", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto frame = [&](bool open) {
+            R().Clear({0.2f, 0.3f, 0.1f, 1});
+            for (int i = 0; i < 6; ++i) {
+                if (open && c.under && i == 3) R().FillRect(mask, {0, 0, 0, 0.5f});
+                if (!(open && c.drop && i == 0)) R().DrawTexture(halves, {float(i) * 150.5f, 300.25f + float(i) * 200, 300, 500}, float(i) * 9, {1, 1, 1, 0.9f});
+            }
+            R().DrawText("Lantern", 60, {0, 1700, 1080, 100}, TextAlign::Center, {1, 1, 1, 1}, 0);
+            if (!open) return;
+            if (!c.under) R().FillRect(mask, {0, 0, 0, 0.5f});
+            R().DrawTexture(halves, panel, 0, {1, 1, 1, 0.95f});
+        };
+        R().InvalidateFrame();
+        frame(false);
+        Shoot();
+        frame(true);
+        Shoot();
+        if (c.repainted > 0) {
+            EXPECT_NEAR(double(platform_->RepaintedPixels()), c.repainted, 0.01 * c.repainted) << "their pixels (a pixel's edge around each)";
+        } else {
+            EXPECT_EQ(platform_->RepaintedPixels(), whole);
+        }
+        const std::vector<std::uint32_t> over = px_;
+        R().InvalidateFrame();
+        frame(true);
+        Shoot();
+        EXPECT_EQ(Differ(over, px_), 0u) << "pixels that differ from drawing it whole";
+    }
+}
+
 TEST_F(HeadlessDraw, DrawingWithoutAClearLandsOnTheFrameShown) {
     R().Clear({1, 0, 0, 1});
     Shoot();
@@ -607,11 +656,17 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
                            float((i * 37) % 90) - 45.0f, {1, 1 - 0.01f * float(i), 1, i % 3 ? 1.0f : 0.7f}, i % 4 == 0});
     std::string label = "Level 1 of 3";
     float barAlpha = 0.9f;
+    bool panel = false;
     auto draw = [&] {
         r.Clear({0.1f, 0.1f, 0.2f, 1});
         for (const Sprite& s : sprites) r.DrawTexture(pic, s.dest, s.degrees, s.tint, s.mirrorX);
         r.FillRect({0, 0, 1080, 400}, {0.3f, 0.1f, 0.5f, barAlpha});
         r.DrawText(label, 64, {0, 1700, 1080, 120}, TextAlign::Center, {1, 1, 1, 1}, 0);
+        if (panel) {
+            r.FillRect({0, 0, 1080, 1920}, {0, 0, 0, 0.55f});
+            r.DrawTexture(pic, {140.5f, 400.25f, 800, 1100}, 0, {1, 1, 1, 0.9f});
+        }
+        r.DrawTexture(pic, {900.5f, 1740.75f, 150, 150}, 0, {1, 1, 1, 0.8f});  // a button over all of it
     };
     auto shot = [&](const std::string& name) { return PresentAndRead(*p, scratch.File(name + ".png")); };
     struct Change {
@@ -625,6 +680,9 @@ TEST(WindowDraw, FramesRedrawnWhereTheyChangedMatchFramesDrawnWhole) {
         {"one fading", [&] { sprites[33].tint.a = 0.35f; }},
         {"one gone", [&] { sprites.erase(sprites.begin() + 41); }},
         {"one added on top", [&] { sprites.push_back({{400.5f, 900.25f, 90, 140}, 12, {1, 1, 1, 1}, true}); }},
+        {"one added under others", [&] { sprites.insert(sprites.begin() + 3, {{200.5f, 100.25f, 300, 340}, 5, {1, 1, 1, 0.8f}, false}); }},
+        {"a mask and a panel over all of it", [&] { panel = true; }},
+        {"the panel gone", [&] { panel = false; }},
         {"two overlapping ones swapped", [&] { std::swap(sprites[12], sprites[13]); }},
         {"one mirrored", [&] { sprites[50].mirrorX = !sprites[50].mirrorX; }},
         {"a text changed", [&] { label = "Level 2 of 3"; }},

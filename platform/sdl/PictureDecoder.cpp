@@ -232,12 +232,16 @@ void PictureDecoder::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         ++idle_;
-        wake_.wait(lock, [this] { return stopping_ || (!queue_.empty() && finishedBytes_ < kMaxWaitingBytes); });
+        wake_.wait(lock, [this] {
+            return stopping_ || (!queue_.empty() && finishedBytes_ < kMaxWaitingBytes &&
+                                 (mostAtOnce_ == 0 || running_.size() < mostAtOnce_));
+        });
         --idle_;
         if (stopping_) return;
         Job job = std::move(queue_.front());
         queue_.pop_front();
         running_.push_back(job.id);
+        mostRun_ = std::max(mostRun_, running_.size());
         Uint32 format = format_;
         lock.unlock();
         Done d = Decode(job, format);
@@ -247,6 +251,23 @@ void PictureDecoder::Work() {
         finishedBytes_ += Bytes(finished_[job.id]);
         done_.notify_all();
     }
+}
+
+void PictureDecoder::SetMostAtOnce(int n) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::size_t most = std::size_t(std::max(0, n));
+        if (most == mostAtOnce_) return;
+        bool raised = most == 0 || (mostAtOnce_ != 0 && most > mostAtOnce_);
+        mostAtOnce_ = most;
+        if (!raised || idle_ == 0 || queue_.empty()) return;
+    }
+    wake_.notify_all();
+}
+
+int PictureDecoder::MostRunSoFar() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return int(mostRun_);
 }
 
 PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {

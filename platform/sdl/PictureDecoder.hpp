@@ -77,6 +77,12 @@ public:
     // Results taken but not used after all, to be taken again later.
     void PutBack(std::vector<Done> done);
     bool Busy() const;
+    // At most `n` workers decode at once from now on (0: all of them). Pictures asked for
+    // between loads are wanted only later, and the frames meanwhile need the cores too (a
+    // software driver draws on threads of its own).
+    void SetMostAtOnce(int n);
+    // The most decodes that have run at once (tests).
+    int MostRunSoFar() const;
 
 private:
     struct Job {
@@ -106,6 +112,8 @@ private:
     std::size_t finishedBytes_ = 0;
     static constexpr std::size_t kMaxWaitingBytes = std::size_t(16) << 20;
     std::vector<std::uint32_t> running_;
+    std::size_t mostAtOnce_ = 0;  // 0: no limit
+    std::size_t mostRun_ = 0;
     std::vector<std::thread> threads_;
 };
 

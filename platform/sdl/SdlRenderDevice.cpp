@@ -280,6 +280,11 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
     return textures_[id].tex.texture;
 }
 
+void SdlRenderDevice::BeginLoad() {
+    loading_ = true;
+    decoder_->SetMostAtOnce(0);  // the load waits for them
+}
+
 void SdlRenderDevice::FinishTextures() {
     UploadFinished();
     std::vector<std::uint32_t> waiting;
@@ -292,6 +297,9 @@ void SdlRenderDevice::FinishTextures() {
     }
     // The deferred ones become textures as the frames after the scene's first begin.
     loading_ = false;
+    // A driver that draws on threads of its own shares the cores with the decodes that run
+    // between loads.
+    if (gpu_) decoder_->SetMostAtOnce(kDecodesAtOnceInPlay);
     firstFrame_ = true;
 }
 

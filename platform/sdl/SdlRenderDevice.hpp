@@ -43,7 +43,7 @@ public:
     TextureInfo LoadTexture(const std::string& file) override;
     // PNG and QOI files are decoded on worker threads; others load as LoadTexture does.
     TextureInfo RequestTexture(const std::string& file) override;
-    void BeginLoad() override { loading_ = true; }
+    void BeginLoad() override;
     void SetDeferred(std::uint32_t id, bool deferred) override;
     void FinishTextures() override;
     void PrepareTextures() override;
@@ -183,6 +183,8 @@ private:
     // load, of those it does not defer).
     void UploadFinished(double budgetMs = 1e9);
     static constexpr double kUploadMsPerFrame = 2;
+    // Decodes run at once between loads on a GPU renderer (see PictureDecoder::SetMostAtOnce).
+    static constexpr int kDecodesAtOnceInPlay = 2;
     // Freed pictures' pages given back to the system in a frame, at most (about 1 ms here).
     static constexpr std::size_t kReleaseBytesPerFrame = std::size_t(8) << 20;
     // And those left kept: the next pictures made between loads take them, instead of fresh

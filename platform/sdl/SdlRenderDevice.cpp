@@ -141,8 +141,13 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
 SdlRenderDevice::~SdlRenderDevice() {
     if (layer_) SDL_DestroyTexture(layer_);
     for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
-    for (auto& [id, p] : textures_)
-        if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
+    for (auto& [id, p] : textures_) {
+        DestroyTexture(p.tex);
+        if (p.making) {
+            for (SDL_Texture* b : p.making->bands) SDL_DestroyTexture(b);
+            SDL_FreeSurface(p.making->surface);
+        }
+    }
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (ttfInit_) TTF_Quit();
 }
@@ -181,7 +186,7 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
         Picture& p = textures_[it->second.id];
         p.deferred = false;
-        if (!p.tex.texture && !p.decoding && !p.failed) {  // released: read it again
+        if (!p.tex.texture && !p.decoding && !p.making && !p.failed) {  // released: read it again
             p.decoding = true;
             decoder_->Submit(it->second.id, p.file, p.kind);
         }
@@ -215,6 +220,7 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
         Log::Error("picture \"" + p.file + "\" could not be decoded; it is left empty");
         return;
     }
+    if (!waited && StartBands(id, p, surface, decodeMs, opaque)) return;
     auto t0 = std::chrono::steady_clock::now();
     int rows = surface->h;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -237,6 +243,98 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
         double uploadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         FrameLog::Event(waited ? "decode-main" : "decode", p.file, decodeMs + uploadMs);
     }
+}
+
+bool SdlRenderDevice::StartBands(std::uint32_t id, Picture& p, SDL_Surface* surface, double decodeMs,
+                                 std::pair<int, int> opaque) {
+    // Only between loads (a load waits for its pictures anyway), on a GPU renderer, for pixels
+    // that can be cut into rows as they are, at the size the header gave.
+    const std::size_t bytes = std::size_t(surface->pitch) * std::size_t(surface->h);
+    if (loading_ || !gpu_ || bytes <= kBandBytes || SDL_ISPIXELFORMAT_INDEXED(surface->format->format) ||
+        surface->w != p.tex.width || surface->h != p.tex.height || SDL_MUSTLOCK(surface))
+        return false;
+    p.making = std::make_unique<Making>();
+    p.making->surface = surface;
+    p.making->decodeMs = decodeMs;
+    p.making->opaque = opaque;
+    p.decoding = true;  // on its way still
+    making_.push_back(id);
+    MakeBand(id);
+    return true;
+}
+
+bool SdlRenderDevice::MakeBand(std::uint32_t id) {
+    auto it = textures_.find(id);
+    if (it == textures_.end() || !it->second.making) return false;
+    Picture& p = it->second;
+    Making& m = *p.making;
+    SDL_Surface* s = m.surface;
+    const int bandRows = std::max(1, int(kBandBytes / std::size_t(s->pitch)));
+    const int first = int(m.bands.size()) * bandRows, end = std::min(s->h, first + bandRows);
+    const int held0 = std::max(0, first - 1), held1 = std::min(s->h, end + 1);
+    auto t0 = std::chrono::steady_clock::now();
+    SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(static_cast<Uint8*>(s->pixels) + std::ptrdiff_t(held0) * s->pitch,
+                                                           s->w, held1 - held0, s->format->BitsPerPixel, s->pitch,
+                                                           s->format->format);
+    SDL_Texture* band = rows ? SDL_CreateTextureFromSurface(renderer_, rows) : nullptr;
+    if (rows) SDL_FreeSurface(rows);
+    m.makeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!band) {
+        // Made whole after all, as it would have been.
+        p.making.reset();
+        making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());
+        for (SDL_Texture* b : m.bands) SDL_DestroyTexture(b);
+        Upload(id, s, m.decodeMs, true, m.opaque);
+        return true;
+    }
+    SDL_SetTextureBlendMode(band, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(band, SDL_ScaleModeLinear);
+    m.bands.push_back(band);
+    if (end < s->h) return true;
+    // The last band: the picture is ready.
+    std::unique_ptr<Making> done = std::move(p.making);
+    making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());
+    p.decoding = false;
+    p.tex.bands = std::move(done->bands);
+    p.tex.bandRows = bandRows;
+    p.tex.texture = p.tex.bands.front();
+    ++p.tex.generation;
+    p.tex.opaqueTop = done->opaque.first;
+    p.tex.opaqueBottom = done->opaque.second;
+    p.tex.rows = s->h;
+    SDL_FreeSurface(s);
+    if (FrameLog::On()) {
+        FrameLog::Event("decode", p.file, done->decodeMs + done->makeMs);
+        FrameLog::Event("bands", p.file + ": " + std::to_string(p.tex.bands.size()));
+    }
+    return true;
+}
+
+void SdlRenderDevice::FinishBands(std::uint32_t id) {
+    while (MakeBand(id)) {
+        auto it = textures_.find(id);
+        if (it == textures_.end() || !it->second.making) break;
+    }
+}
+
+bool SdlRenderDevice::MakeBands(double budgetMs) {
+    auto t0 = std::chrono::steady_clock::now();
+    do {
+        if (making_.empty()) return false;
+        MakeBand(making_.front());
+    } while (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() < budgetMs);
+    return !making_.empty();
+}
+
+void SdlRenderDevice::DestroyTexture(Texture& t) {
+    if (t.bands.empty()) {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+    } else {
+        for (SDL_Texture* b : t.bands) SDL_DestroyTexture(b);
+    }
+    t.bands.clear();
+    t.bandRows = 0;
+    t.texture = nullptr;
 }
 
 void SdlRenderDevice::UploadFinished(double budgetMs) {
@@ -270,6 +368,11 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
     if (it == textures_.end()) return nullptr;
     Picture& p = it->second;
     if (p.tex.texture || p.failed) return p.tex.texture;
+    if (p.making) {
+        // Drawn before its bands are all made: the rest now.
+        FinishBands(id);
+        return textures_[id].tex.texture;
+    }
     if (!p.decoding) {
         // Released and drawn again before anyone asked for it: read it here and now.
         p.decoding = true;
@@ -286,6 +389,7 @@ void SdlRenderDevice::BeginLoad() {
 }
 
 void SdlRenderDevice::FinishTextures() {
+    while (!making_.empty()) FinishBands(making_.front());
     UploadFinished();
     std::vector<std::uint32_t> waiting;
     for (auto& [id, p] : textures_)
@@ -304,7 +408,10 @@ void SdlRenderDevice::FinishTextures() {
 }
 
 void SdlRenderDevice::PrepareTextures() {
-    UploadFinished(kUploadMsPerFrame);
+    // Bands under way first; the pictures decoded since wait while they are made.
+    auto t0 = std::chrono::steady_clock::now();
+    if (!MakeBands(kUploadMsPerFrame))
+        UploadFinished(kUploadMsPerFrame - std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     firstFrame_ = false;
     // The pages of pictures freed and not used again go back a few MB a frame (a load can
     // leave tens of them, the textures of the scene it left), all but a few MB for the next.
@@ -315,12 +422,18 @@ void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {
     auto it = textures_.find(id);
     if (it == textures_.end() || it->second.file.empty()) return;
     Picture& p = it->second;
+    if (p.making) {
+        for (SDL_Texture* b : p.making->bands) SDL_DestroyTexture(b);
+        SDL_FreeSurface(p.making->surface);
+        p.making.reset();
+        p.decoding = false;
+        making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());
+    }
     if (p.decoding) {
         // Let its decode finish and drop the result: the id must not see a stale one later.
         Ready(id);
     }
-    if (p.tex.texture) SDL_DestroyTexture(p.tex.texture);
-    p.tex.texture = nullptr;
+    DestroyTexture(p.tex);
 }
 
 std::size_t SdlRenderDevice::TextureBytes(std::uint32_t id) const {
@@ -466,7 +579,10 @@ const SdlRenderDevice::Texture* SdlRenderDevice::TextTexture(const std::string& 
     }
     if (!s) return nullptr;
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
-    Texture tex{t, s->w, s->h};
+    Texture tex;
+    tex.texture = t;
+    tex.width = s->w;
+    tex.height = s->h;
     SDL_FreeSurface(s);
     if (!t) return nullptr;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -563,6 +679,10 @@ void SdlRenderDevice::Issue(const DrawCall& call, SDL_Point offset) {
         // renderer does with less work (the software renderer's blits are left as they are).
         const Texture& info = textures_[c.id].tex;
         bool solid = gpu_ && c.a == 255 && info.rows > 0 && info.opaqueTop == 0 && info.opaqueBottom == info.rows;
+        if (!info.bands.empty()) {
+            IssueBands(c, info);
+            return;
+        }
         SDL_SetTextureBlendMode(t, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetTextureColorMod(t, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(t, c.a);
@@ -585,6 +705,40 @@ void SdlRenderDevice::Issue(const DrawCall& call, SDL_Point offset) {
         SDL_RenderCopy(renderer_, tex->texture, nullptr, &c.textDest);
         return;
     }
+    }
+}
+
+void SdlRenderDevice::IssueBands(const DrawCall& c, const Texture& info) {
+    // The picture's rectangle, mirrored and turned about its centre as SDL turns one (clockwise
+    // on the target), cut where the bands meet. A seam's two corners are worked out once and
+    // shared by the bands on either side, so that no pixel along it is drawn twice or missed.
+    const bool solid = c.a == 255 && info.opaqueTop == 0 && info.opaqueBottom == info.rows;
+    const double radians = c.angle * M_PI / 180.0;
+    const float sn = float(std::sin(radians)), cs = float(std::cos(radians));
+    const float cx = c.dest.x + c.dest.w / 2, cy = c.dest.y + c.dest.h / 2;
+    const bool flipX = (c.flip & SDL_FLIP_HORIZONTAL) != 0, flipY = (c.flip & SDL_FLIP_VERTICAL) != 0;
+    // Where the picture's point (u across, t down, each 0..1) lands on the target.
+    auto place = [&](float u, float t) {
+        const float dx = (flipX ? 1 - u : u) * c.dest.w - c.dest.w / 2, dy = (flipY ? 1 - t : t) * c.dest.h - c.dest.h / 2;
+        return SDL_FPoint{cs * dx - sn * dy + cx, sn * dx + cs * dy + cy};
+    };
+    const SDL_Color tint{c.r, c.g, c.b, c.a};
+    const float rows = float(info.rows);
+    SDL_FPoint top[2] = {place(0, 0), place(1, 0)};
+    const int indices[6] = {0, 1, 2, 2, 1, 3};
+    for (std::size_t i = 0; i < info.bands.size(); ++i) {
+        SDL_Texture* band = info.bands[i];
+        const int first = int(i) * info.bandRows, end = std::min(info.rows, first + info.bandRows);
+        const int held0 = std::max(0, first - 1), held1 = std::min(info.rows, end + 1);
+        const SDL_FPoint bottom[2] = {place(0, float(end) / rows), place(1, float(end) / rows)};
+        const float v0 = float(first - held0) / float(held1 - held0), v1 = float(end - held0) / float(held1 - held0);
+        const SDL_Vertex quad[4] = {{top[0], tint, {0, v0}}, {top[1], tint, {1, v0}},
+                                    {bottom[0], tint, {0, v1}}, {bottom[1], tint, {1, v1}}};
+        SDL_SetTextureBlendMode(band, solid ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetTextureColorMod(band, 255, 255, 255);
+        SDL_SetTextureAlphaMod(band, 255);
+        SDL_RenderGeometry(renderer_, band, quad, 4, indices, 6);
+        top[0] = bottom[0], top[1] = bottom[1];
     }
 }
 

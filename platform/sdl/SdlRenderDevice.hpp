@@ -97,6 +97,19 @@ private:
         // The longest run of rows [opaqueTop, opaqueBottom) in which every pixel is opaque, out
         // of the picture's `rows` (which is its height unless its file lied about it).
         int opaqueTop = 0, opaqueBottom = 0, rows = 0;
+        // A large picture made between loads is made in bands of rows, one or two a frame:
+        // making a texture costs the driver fresh memory (7 ms for the menu's 8 MB backdrop
+        // here). Each band holds a row of its neighbours' on either side, so that filtering
+        // across a seam reads what it would in one texture. `texture` is the first band.
+        std::vector<SDL_Texture*> bands;
+        int bandRows = 0;  // rows each band draws (the last one, those left)
+    };
+    // A picture being made in bands: its decoded pixels and the bands made so far.
+    struct Making {
+        SDL_Surface* surface = nullptr;
+        double decodeMs = 0, makeMs = 0;
+        std::pair<int, int> opaque{0, 0};
+        std::vector<SDL_Texture*> bands;
     };
     // A picture from a file: its texture once made, or its decode under way, or neither
     // (released, or its file did not decode).
@@ -107,6 +120,7 @@ private:
         bool decoding = false;
         bool failed = false;  // its file did not decode: not tried again
         bool deferred = false;  // the load under way leaves it to the frames after
+        std::unique_ptr<Making> making;  // its bands under way
     };
     // Text is rendered white once and tinted when drawn, so a fading label reuses one texture.
     using TextKey = std::tuple<std::string, int, int, int>;  // text, pixel size, wrap width, wrapped alignment
@@ -183,6 +197,20 @@ private:
     // load, of those it does not defer).
     void UploadFinished(double budgetMs = 1e9);
     static constexpr double kUploadMsPerFrame = 2;
+    // Bytes of pixels past which a picture made between loads is made in bands of about this.
+    static constexpr std::size_t kBandBytes = std::size_t(2) << 20;
+    // Begins making the picture `id` in bands, when it is one to make so (false: made whole).
+    bool StartBands(std::uint32_t id, Picture& p, SDL_Surface* surface, double decodeMs, std::pair<int, int> opaque);
+    // Makes the next band of `id`; its last band makes it a texture. False when there is none.
+    bool MakeBand(std::uint32_t id);
+    // Makes the bands left of `id` now (it is drawn, or a load waits for it).
+    void FinishBands(std::uint32_t id);
+    // Bands are made while `budgetMs` last, one at least; false when none is left to make.
+    bool MakeBands(double budgetMs);
+    static void DestroyTexture(Texture& t);
+    std::vector<std::uint32_t> making_;  // pictures being made in bands, first come first
+    // Draws a picture made in bands.
+    void IssueBands(const DrawCall& c, const Texture& info);
     // Decodes run at once between loads on a GPU renderer (see PictureDecoder::SetMostAtOnce).
     static constexpr int kDecodesAtOnceInPlay = 2;
     // Freed pictures' pages given back to the system in a frame, at most (about 1 ms here).

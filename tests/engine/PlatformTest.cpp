@@ -894,6 +894,67 @@ TEST(WindowDraw, APictureDecodedBetweenFramesIsMadeAsAFrameIsShown) {
     EXPECT_NE(text.find("decode\t" + file), std::string::npos) << text;
 }
 
+// A large picture decoded between loads is made in bands of rows over the frames that follow.
+// Drawn scaled, turned, mirrored and faded, it gives the pixels it gives made in one texture.
+TEST(WindowDraw, ALargePictureMadeInBandsDrawsAsOneTextureDoes) {
+    std::string whyNot;
+    std::unique_ptr<Platform> p = WindowForTest(whyNot);
+    if (!p) GTEST_SKIP() << whyNot;
+    Scratch scratch;
+    // 4.8 MB of pixels with edges in every direction and see-through parts.
+    auto at = [](int x, int y) -> std::array<std::uint8_t, 4> {
+        return {std::uint8_t(x * 7 + y), std::uint8_t((x / 9 + y / 7) % 2 ? 230 : 20), std::uint8_t(y * 3),
+                std::uint8_t((x + y) % 50 < 25 ? 255 : 120)};
+    };
+    const std::string banded = scratch.File("banded.qoi"), whole = scratch.File("whole.qoi");
+    WriteQoi(banded, 1000, 1200, at);
+    WriteQoi(whole, 1000, 1200, at);
+    const std::string log = scratch.File("frames.tsv");
+    ASSERT_TRUE(FrameLog::Open(log));
+    RenderDevice& r = p->Renderer();
+    TextureInfo b = r.RequestTexture(banded);
+    ASSERT_TRUE(b);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // decoded on a worker
+    r.Clear({0, 0, 0, 1});
+    p->Present();  // its first band
+    TextureInfo w = r.LoadTexture(whole);
+    ASSERT_TRUE(w);
+    struct Draw {
+        Rect dest;
+        float degrees;
+        bool mirrorX, mirrorY;
+        float alpha;
+    };
+    const Draw draws[] = {{{0, 0, 1080, 1920}, 0, false, false, 1},
+                          {{100.3f, 250.7f, 731.2f, 1402.9f}, 0, false, false, 0.8f},
+                          {{200.5f, 300.25f, 500, 600}, 33, false, false, 1},
+                          {{40.1f, 900.6f, 1010.4f, 700.3f}, -12, true, true, 0.9f},
+                          {{300, 100, 400, 1700}, 0, false, true, 1}};
+    for (const Draw& d : draws) {
+        auto frame = [&](TextureInfo t, const std::string& name) {
+            r.Clear({0.2f, 0.1f, 0.3f, 1});
+            r.DrawTexture(t, d.dest, d.degrees, {1, 1, 1, d.alpha}, d.mirrorX, d.mirrorY);
+            r.InvalidateFrame();
+            return PresentAndRead(*p, scratch.File(name));
+        };
+        const std::vector<std::uint32_t> inBands = frame(b, "bands.png"), one = frame(w, "whole.png");
+        // The same to a level or two (the bands' texture coordinates are worked out apart), but
+        // for a pixel or two on the outline of a turned one, whose corners are too.
+        std::size_t off = 0;
+        for (std::size_t i = 0; i < one.size(); ++i)
+            for (int shift = 8; shift < 32; shift += 8)
+                if (std::abs(int((one[i] >> shift) & 255) - int((inBands[i] >> shift) & 255)) > 2) {
+                    ++off;
+                    break;
+                }
+        EXPECT_LE(off, 4u) << d.degrees << " degrees";
+    }
+    FrameLog::Open("");
+    std::ifstream in(log);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("bands\t" + banded + ": 3"), std::string::npos) << text;
+}
+
 // The window's start leaves the sound mixer out: the sound device begins to open only once the
 // window has shown its first frames, and what is played before that sounds once it is there.
 TEST(WindowStart, TheSoundDeviceOpensOnceTheFirstFramesAreShown) {

@@ -281,10 +281,10 @@ bool SdlRenderDevice::MakeBand(std::uint32_t id) {
     m.makeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!band) {
         // Made whole after all, as it would have been.
-        p.making.reset();
+        std::unique_ptr<Making> failed = std::move(p.making);
         making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());
-        for (SDL_Texture* b : m.bands) SDL_DestroyTexture(b);
-        Upload(id, s, m.decodeMs, true, m.opaque);
+        for (SDL_Texture* b : failed->bands) SDL_DestroyTexture(b);
+        Upload(id, s, failed->decodeMs, true, failed->opaque);
         return true;
     }
     SDL_SetTextureBlendMode(band, SDL_BLENDMODE_BLEND);
@@ -321,7 +321,7 @@ bool SdlRenderDevice::MakeBands(double budgetMs) {
     auto t0 = std::chrono::steady_clock::now();
     do {
         if (making_.empty()) return false;
-        MakeBand(making_.front());
+        if (!MakeBand(making_.front())) making_.erase(making_.begin());  // gone meanwhile
     } while (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() < budgetMs);
     return !making_.empty();
 }

@@ -978,14 +978,7 @@ void SdlRenderDevice::FinishFrame() {
         // Calls only added (a panel and the mask under it): those over the frame as it is, and
         // then the places of the calls drawn over them (a button over the mask) again.
         DrawOver(over);
-        BatchOrder(&again);
-        for (const SDL_Rect& r : again) {
-            SDL_RenderSetClipRect(renderer_, &r);
-            if (!PaintedOpaque(r)) FillWithClear(r);
-            DrawCallsIn(r, {0, 0});
-            repaintedPixels_ += Area(r);
-        }
-        if (!again.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+        RedrawRegions(again);
         if (FrameLog::On() && repaintedPixels_ > 0)
             FrameLog::Event("redraw", std::to_string(over.size()) + " calls drawn over, " + std::to_string(again.size()) +
                                           " regions, " + std::to_string(repaintedPixels_) + " pixels");
@@ -1011,17 +1004,21 @@ void SdlRenderDevice::FinishFrame() {
         if (clipped != allRows) SDL_RenderSetClipRect(renderer_, nullptr);
         repaintedPixels_ = std::size_t(kScreenWidth) * std::size_t(kScreenHeight);
     } else {
-        BatchOrder(&regions);
-        for (const SDL_Rect& r : regions) {
-            SDL_RenderSetClipRect(renderer_, &r);
-            if (!PaintedOpaque(r)) FillWithClear(r);
-            DrawCallsIn(r, {0, 0});
-            repaintedPixels_ += Area(r);
-        }
-        if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
+        RedrawRegions(regions);
     }
     if (FrameLog::On() && repaintedPixels_ > 0) FrameLog::Event("redraw", RedrawText(whole, regions.size()));
     KeepShown(false);
+}
+
+void SdlRenderDevice::RedrawRegions(const std::vector<SDL_Rect>& regions) {
+    BatchOrder(&regions);
+    for (const SDL_Rect& r : regions) {
+        SDL_RenderSetClipRect(renderer_, &r);
+        if (!PaintedOpaque(r)) FillWithClear(r);
+        DrawCallsIn(r, {0, 0});
+        repaintedPixels_ += Area(r);
+    }
+    if (!regions.empty()) SDL_RenderSetClipRect(renderer_, nullptr);
 }
 
 std::string SdlRenderDevice::RedrawText(bool whole, std::size_t regions) const {

@@ -176,6 +176,8 @@ private:
                                          std::vector<SDL_Rect>* drawnAgain = nullptr) const;
     // Draws those calls of the frame being drawn over what the target shows.
     void DrawOver(const std::vector<std::size_t>& calls);
+    // Draws the frame being drawn again inside each of `regions`, from its clear colour up.
+    void RedrawRegions(const std::vector<SDL_Rect>& regions);
     // Whether a call of the frame being drawn paints every pixel of `area` opaque, so that
     // what the area held before does not show.
     bool PaintedOpaque(const SDL_Rect& area) const;

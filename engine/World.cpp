@@ -514,6 +514,11 @@ void World::PrefetchSoon(const std::vector<std::string>& paths) {
     if (resources_) spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
 }
 
+void World::PrefetchScene(int buildIndex) {
+    if (!resources_ || buildIndex < 0 || buildIndex >= SceneCount()) return;
+    PrefetchSoon(Resources::SpritePathsOfScene(sceneFiles_[std::size_t(buildIndex)]));
+}
+
 void World::PrefetchSceneSoon(int buildIndex) {
     if (!resources_ || buildIndex < 0 || buildIndex >= SceneCount()) return;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)

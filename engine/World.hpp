@@ -74,6 +74,10 @@ public:
     // Asks for these pictures the same way, a few a frame (after any names asked for before).
     // Asking reads each picture's header and hands it to the decoder: some 0.1 ms a picture.
     void PrefetchSoon(const std::vector<std::string>& paths);
+    // The same for the pictures a small scene's file names (the menu's, after the game's last
+    // level), its file read here and now (about a millisecond), so that they are asked for
+    // first, and also where there are no threads.
+    void PrefetchScene(int buildIndex);
     // How many pictures asked for ahead one frame's end asks for.
     static constexpr std::size_t kSpritesAskedPerFrame = 8;
     // Starts reading a scene's files beside the main thread (the theme whose intro panel is

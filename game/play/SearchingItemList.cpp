@@ -59,9 +59,10 @@ namespace {
 Sequence PrefetchMenuSoon(GameObject* owner) {
     co_await Wait{SearchingItemList::kMenuPrefetchDelay};
     // A few pictures a frame: the menu's forty or so, asked for at once, held up one frame
-    // by 2-6 ms (reading the menu's file and each picture's header).
+    // by 2-6 ms (each picture's header read). Its own first, the backdrop among them: its
+    // decode is the longest, and the menu's load waits for what is not ready.
     World& world = owner->GetWorld();
-    world.PrefetchSceneSoon(0);
+    world.PrefetchScene(0);
     world.PrefetchSoon(MenuCtrl::ButtonPictures());
 }
 }  // namespace

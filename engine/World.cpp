@@ -539,12 +539,23 @@ void World::TakeSpritesComing(bool wait, bool all) {
         std::vector<std::string> paths = spritesComing_.get();
         spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
     }
-    // Asking reads each picture's header: a few at a time, so that no frame takes them all.
-    const std::size_t n = all ? spritesAsked_.size() : std::min(spritesAsked_.size(), kSpritesAskedPerFrame);
-    if (n == 0) return;
-    std::vector<std::string> now(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
+    if (spritesAsked_.empty()) return;
+    if (all) {
+        std::vector<std::string> now = std::move(spritesAsked_);
+        spritesAsked_.clear();
+        if (resources_) resources_->Prefetch(now);
+        return;
+    }
+    // Asking reads each picture's header: a few at a time, so that no frame takes them all,
+    // and fewer on a busy machine, where a header can take half a millisecond.
+    const auto t0 = std::chrono::steady_clock::now();
+    std::size_t n = 0;
+    while (n < spritesAsked_.size() && n < kSpritesAskedPerFrame &&
+           (n == 0 || std::chrono::steady_clock::now() - t0 < kAskingPerFrame)) {
+        if (resources_) resources_->Prefetch({spritesAsked_[n]});
+        ++n;
+    }
     spritesAsked_.erase(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
-    if (resources_) resources_->Prefetch(now);
 }
 
 void World::PrepareScene(int buildIndex) {

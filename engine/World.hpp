@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -78,8 +79,10 @@ public:
     // level), its file read here and now (about a millisecond), so that they are asked for
     // first, and also where there are no threads.
     void PrefetchScene(int buildIndex);
-    // How many pictures asked for ahead one frame's end asks for.
+    // How many pictures asked for ahead one frame's end asks for, at most, and for how long
+    // it goes on asking (one at least).
     static constexpr std::size_t kSpritesAskedPerFrame = 8;
+    static constexpr std::chrono::microseconds kAskingPerFrame{1000};
     // Starts reading a scene's files beside the main thread (the theme whose intro panel is
     // up), so that its load does not parse them.
     void PrepareScene(int buildIndex);

@@ -389,7 +389,8 @@ void SdlRenderDevice::BeginLoad() {
 }
 
 void SdlRenderDevice::FinishTextures() {
-    while (!making_.empty()) FinishBands(making_.front());
+    const std::vector<std::uint32_t> making = making_;
+    for (std::uint32_t id : making) FinishBands(id);
     UploadFinished();
     std::vector<std::uint32_t> waiting;
     for (auto& [id, p] : textures_)

@@ -949,6 +949,32 @@ TEST(WindowDraw, ALargePictureMadeInBandsDrawsAsOneTextureDoes) {
                 }
         EXPECT_LE(off, 4u) << d.degrees << " degrees";
     }
+    // Released with its bands half made, asked for again, and finished by a load that begins
+    // meanwhile: it is made once more, whole and right.
+    const std::string again = scratch.File("again.qoi");
+    WriteQoi(again, 1000, 1200, at);
+    TextureInfo a = r.RequestTexture(again);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    r.Clear({0, 0, 0, 1});
+    p->Present();
+    r.ReleaseTexture(a.id);
+    r.Clear({0, 0, 0, 1});
+    p->Present();
+    ASSERT_EQ(r.RequestTexture(again).id, a.id);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    r.Clear({0, 0, 0, 1});
+    p->Present();
+    r.BeginLoad();
+    r.FinishTextures();
+    EXPECT_GT(r.TextureBytes(a.id), 0u);
+    auto shotOf = [&](TextureInfo t, const std::string& name) {
+        r.Clear({0.2f, 0.1f, 0.3f, 1});
+        r.DrawTexture(t, {0, 0, 1080, 1920}, 0, {1, 1, 1, 1});
+        r.InvalidateFrame();
+        return PresentAndRead(*p, scratch.File(name));
+    };
+    const std::vector<std::uint32_t> madeAgain = shotOf(a, "again.png");
+    EXPECT_LE(Differ(madeAgain, shotOf(w, "whole-again.png")), std::size_t(kScreenWidth) * 8) << "pixels that differ by a level or two";
     FrameLog::Open("");
     std::ifstream in(log);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -10,7 +10,10 @@
 //   decode       <file>  <ms>   (decoded beside the main thread; ms includes making its texture)
 //   decode-main  <file>  <ms>   (the main thread waited for it)
 //   release      <file>         (its pixels given up to keep within the picture budget)
-//   redraw       whole | <k> regions, <p> pixels   (what the frame drew again; none: it changed nothing)
+//   bands        <file>: <k>    (a window made its texture in k bands of rows, over frames)
+//   trim         <m> MB of pictures released   (their memory given back to the system)
+//   redraw       whole | <k> regions, <p> pixels | <k> calls drawn over, ...
+//                (what the frame drew again; none: it changed nothing)
 #include <cstdint>
 #include <cstdio>
 #include <string>

@@ -173,12 +173,13 @@ void Resources::EndSceneLoad() {
     renderer_->FinishTextures();
     // The memory of the pictures given up in this load goes back to the system a few frames
     // after it (see EndOfFrame).
-    if (releasedSinceTrim_) trimInFrames_ = kTrimAfterFrames;
+    if (releasedSinceTrim_ >= kTrimAtBytes) trimInFrames_ = kTrimAfterFrames;
 }
 
 void Resources::EndOfFrame() {
     if (trimInFrames_ == 0 || --trimInFrames_ > 0) return;
-    releasedSinceTrim_ = false;
+    if (FrameLog::On()) FrameLog::Event("trim", std::to_string(releasedSinceTrim_ >> 20) + " MB of pictures released");
+    releasedSinceTrim_ = 0;
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
@@ -222,7 +223,7 @@ void Resources::KeepWithinBudget(std::size_t incoming) {
         total -= bytes;
         renderer_->ReleaseTexture(p.texture.id);
         if (FrameLog::On()) FrameLog::Event("release", *idle_[idleNext_].second);
-        releasedSinceTrim_ = true;
+        releasedSinceTrim_ += bytes;
     }
     if (loading_ && idleNext_ == idle_.size()) idleLeft_ = false;
     if (!loading_) idle_.clear();

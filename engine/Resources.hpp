@@ -95,7 +95,11 @@ private:
     int decodes_ = 0;
     int sceneRequests_ = 0;
     std::unordered_set<std::uint32_t> shownThisLoad_;  // texture ids something shown asked for
-    bool releasedSinceTrim_ = false;
+    // Bytes of pictures released since their memory last went back: it goes back only once
+    // there is enough of it. A next level's load gives up a few MB of the last level's item
+    // pictures, and giving memory back takes 2-4 ms whatever there is (it walks the heap).
+    std::size_t releasedSinceTrim_ = 0;
+    static constexpr std::size_t kTrimAtBytes = std::size_t(8) << 20;
     // Frames left until the memory given up goes back (0: nothing to give back).
     int trimInFrames_ = 0;
     // Given back in the load's own frame, that memory was taken again as fresh pages by the

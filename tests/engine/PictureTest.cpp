@@ -187,6 +187,47 @@ TEST_F(PictureTest, PicturesAskedForBetweenLoadsLeaveTheBudgetToTheNextLoad) {
     EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
 }
 
+// The memory of released pictures goes back some frames after a load, once loads have given up
+// enough to be worth the walk over the heap: a next level's few item pictures do not.
+TEST_F(PictureTest, ReleasedPicturesMemoryGoesBackOnceThereIsEnoughOfIt) {
+    MakeRedGreenBlue();
+    {
+        // 100 x 100 grey, every pixel written out (QOI_OP_RGBA).
+        std::ofstream q(dir_.Path() + "/Textures/small.qoi", std::ios::binary);
+        const unsigned char header[14] = {'q', 'o', 'i', 'f', 0, 0, 0, 100, 0, 0, 0, 100, 4, 0};
+        q.write(reinterpret_cast<const char*>(header), sizeof header);
+        const unsigned char pixel[5] = {0xFF, 128, 128, 128, 255};
+        for (int i = 0; i < 100 * 100; ++i) q.write(reinterpret_cast<const char*>(pixel), sizeof pixel);
+        const unsigned char end[8] = {0, 0, 0, 0, 0, 0, 0, 1};
+        q.write(reinterpret_cast<const char*>(end), sizeof end);
+    }
+    const std::string log = dir_.Path() + "/frames.tsv";
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.SetPictureBudget(1);  // nothing beyond the running scene's
+    auto scene = [&](std::vector<std::string> pictures) {
+        res.BeginScene();
+        for (const std::string& p : pictures) res.LoadSprite("Textures/" + p);
+        res.EndSceneLoad();
+        for (int i = 0; i < 60; ++i) res.EndOfFrame();
+    };
+    auto trims = [&] {
+        FrameLog::Open("");
+        std::ifstream in(log);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t n = 0;
+        for (std::size_t at = text.find("trim\t"); at != std::string::npos; at = text.find("trim\t", at + 1)) ++n;
+        return n;
+    };
+    scene({"small"});
+    ASSERT_TRUE(FrameLog::Open(log));
+    scene({"a"});  // the small one released
+    EXPECT_EQ(trims(), 0u);
+    ASSERT_TRUE(FrameLog::Open(log));
+    scene({"b"});  // a released: a full screen's pixels, a little short of 8 MiB
+    scene({"c"});  // and b: the two together are enough
+    EXPECT_EQ(trims(), 1u);
+}
+
 // A picture only hidden things ask for (a panel not yet open) does not hold up its scene's
 // load, nor its first frame: it becomes a texture as a later frame begins (the first to begin
 // once its decode is done), and drawn before that it is waited for. One that something shown

@@ -6,10 +6,10 @@
 // Enumeration order: objects are kept in creation order (a scene file's order, depth
 // first, then objects created at run time). Find by tag, the frame's steps and drawing ties
 // all follow it, so it is the same on every load of a scene.
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -67,8 +67,8 @@ public:
     // Asks for a scene; it replaces the running one at the end of this frame.
     void LoadScene(int buildIndex);
     // Starts decoding the pictures a scene's file names, for a load that is coming (a theme
-    // whose intro panel is up, the menu after the game's last level), so that the load finds
-    // them ready. The file is read for the pictures' names on a thread of their own, and they
+    // whose intro panel is up, or that a theme's last level-complete panel leads to), so that
+    // the load finds them ready. The file is read for the pictures' names on a thread of their own, and they
     // are asked for a few at the end of each frame once that is done (the rest as the next
     // scene loads, at the latest). Without threads nothing is asked for.
     void PrefetchSceneSoon(int buildIndex);

@@ -143,10 +143,7 @@ SdlRenderDevice::~SdlRenderDevice() {
     for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
     for (auto& [id, p] : textures_) {
         DestroyTexture(p.tex);
-        if (p.making) {
-            for (SDL_Texture* b : p.making->bands) SDL_DestroyTexture(b);
-            SDL_FreeSurface(p.making->surface);
-        }
+        p.making.reset();
     }
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
     if (ttfInit_) TTF_Quit();
@@ -283,7 +280,7 @@ bool SdlRenderDevice::MakeBand(std::uint32_t id) {
         // Made whole after all, as it would have been.
         std::unique_ptr<Making> failed = std::move(p.making);
         making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());
-        for (SDL_Texture* b : failed->bands) SDL_DestroyTexture(b);
+        failed->surface = nullptr;  // Upload takes it
         Upload(id, s, failed->decodeMs, true, failed->opaque);
         return true;
     }
@@ -295,14 +292,13 @@ bool SdlRenderDevice::MakeBand(std::uint32_t id) {
     std::unique_ptr<Making> done = std::move(p.making);
     making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());
     p.decoding = false;
-    p.tex.bands = std::move(done->bands);
+    p.tex.bands.swap(done->bands);
     p.tex.bandRows = bandRows;
     p.tex.texture = p.tex.bands.front();
     ++p.tex.generation;
     p.tex.opaqueTop = done->opaque.first;
     p.tex.opaqueBottom = done->opaque.second;
     p.tex.rows = s->h;
-    SDL_FreeSurface(s);
     if (FrameLog::On()) {
         FrameLog::Event("decode", p.file, done->decodeMs + done->makeMs);
         FrameLog::Event("bands", p.file + ": " + std::to_string(p.tex.bands.size()));
@@ -424,8 +420,6 @@ void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {
     if (it == textures_.end() || it->second.file.empty()) return;
     Picture& p = it->second;
     if (p.making) {
-        for (SDL_Texture* b : p.making->bands) SDL_DestroyTexture(b);
-        SDL_FreeSurface(p.making->surface);
         p.making.reset();
         p.decoding = false;
         making_.erase(std::remove(making_.begin(), making_.end(), id), making_.end());

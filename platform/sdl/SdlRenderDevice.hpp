@@ -104,12 +104,20 @@ private:
         std::vector<SDL_Texture*> bands;
         int bandRows = 0;  // rows each band draws (the last one, those left)
     };
-    // A picture being made in bands: its decoded pixels and the bands made so far.
+    // A picture being made in bands: its decoded pixels and the bands made so far, both given
+    // up with it unless taken out.
     struct Making {
         SDL_Surface* surface = nullptr;
         double decodeMs = 0, makeMs = 0;
         std::pair<int, int> opaque{0, 0};
         std::vector<SDL_Texture*> bands;
+        Making() = default;
+        Making(const Making&) = delete;
+        Making& operator=(const Making&) = delete;
+        ~Making() {
+            for (SDL_Texture* b : bands) SDL_DestroyTexture(b);
+            if (surface) SDL_FreeSurface(surface);
+        }
     };
     // A picture from a file: its texture once made, or its decode under way, or neither
     // (released, or its file did not decode).

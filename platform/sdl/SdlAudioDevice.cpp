@@ -47,7 +47,10 @@ void SdlAudioDevice::StartOpening() {
         openDone_.store(true, std::memory_order_release);
     };
     try {
-        opening_ = std::thread(run);
+        opening_ = std::thread([run] {
+            run();
+            SDL_TLSCleanup();  // the error text SDL keeps for this thread
+        });
     } catch (const std::system_error&) {
         run();  // no threads here: open it now
     }

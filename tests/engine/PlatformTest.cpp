@@ -1264,7 +1264,7 @@ TEST(PlatformSdlAudio, NothingWaitsForTheDeviceToOpen) {
     EXPECT_EQ(later, 0u);
 }
 
-#ifdef __GLIBC__
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)  // the sanitizer has a heap of its own
 // The window's start serves large blocks from a stretch of heap on huge pages; after its first
 // frame, large blocks are mappings of their own again, which go back to the system when freed,
 // and the free top of the heap stays for the next frame's blocks.

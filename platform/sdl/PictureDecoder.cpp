@@ -192,11 +192,19 @@ void PictureDecoder::Start() {
     IMG_Init(IMG_INIT_PNG);
     for (int i = 0; i < workers_; ++i) {
         try {
-            threads_.emplace_back([this] { Work(); });
+            threads_.emplace_back([this] {
+                Work();
+                SDL_TLSCleanup();  // the error text SDL keeps for this thread
+            });
         } catch (const std::system_error&) {
             break;  // no more threads: the ones there are (or the main thread) do the work
         }
     }
+}
+
+bool PictureDecoder::CanStart() const {
+    return idle_ > 0 && !queue_.empty() && finishedBytes_ < kMaxWaitingBytes &&
+           (mostAtOnce_ == 0 || running_.size() < mostAtOnce_);
 }
 
 void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind) {
@@ -205,9 +213,9 @@ void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHe
         std::lock_guard<std::mutex> lock(mutex_);
         queue_.push_back({id, file, kind});
         // Busy workers come back for it by themselves. Signalling costs the main thread little
-        // only when a worker is really waiting: a signal can otherwise wait for workers woken
-        // earlier to get a core.
-        if (idle_ == 0) return;
+        // only when a waiting worker can take the picture: a worker woken for nothing (all the
+        // decodes allowed at once under way) can take the main thread's core from it.
+        if (!CanStart()) return;
     }
     wake_.notify_one();
 }
@@ -232,10 +240,7 @@ void PictureDecoder::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         ++idle_;
-        wake_.wait(lock, [this] {
-            return stopping_ || (!queue_.empty() && finishedBytes_ < kMaxWaitingBytes &&
-                                 (mostAtOnce_ == 0 || running_.size() < mostAtOnce_));
-        });
+        wake_.wait(lock, [this] { return stopping_ || CanStart(); });
         --idle_;
         if (stopping_) return;
         Job job = std::move(queue_.front());
@@ -287,7 +292,7 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
     Done d = finished_[id];
     finished_.erase(id);
     finishedBytes_ -= Bytes(d);
-    bool waiting = idle_ > 0 && !queue_.empty();  // held back by the bytes waiting
+    bool waiting = CanStart();  // held back by the bytes waiting
     lock.unlock();
     if (waiting) wake_.notify_all();
     return d;
@@ -300,7 +305,7 @@ std::vector<PictureDecoder::Done> PictureDecoder::TakeFinished() {
     for (auto& [id, d] : finished_) out.push_back(d);
     finished_.clear();
     finishedBytes_ = 0;
-    bool waiting = idle_ > 0 && !queue_.empty();
+    bool waiting = CanStart();
     lock.unlock();
     if (!out.empty() && waiting) wake_.notify_all();
     // In the order they were asked for, so textures are made in a stable order.

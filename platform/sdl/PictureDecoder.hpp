@@ -85,6 +85,8 @@ public:
     int MostRunSoFar() const;
 
 private:
+    // Whether a waiting worker may start on the next queued picture (with mutex_ held).
+    bool CanStart() const;
     struct Job {
         std::uint32_t id;
         std::string file;

@@ -15,6 +15,7 @@ constexpr int kMaxNesting = 256;  // levels of objects and lists looked into for
 ParsedFiles::~ParsedFiles() {
     for (auto& f : preparing_)
         if (f.valid()) f.wait();
+    if (dropping_.valid()) dropping_.wait();
 }
 
 ParsedFiles::Entry ParsedFiles::Read(const std::string& file) {
@@ -41,19 +42,45 @@ bool ParsedFiles::Fresh(const std::string& file) const {
 }
 
 void ParsedFiles::Keep(Entry e) {
-    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [&](const Entry& k) { return k.file == e.file; }),
-                   entries_.end());
-    if (!e.doc || !e.known) return;  // nothing to tell a later change by: not kept
-    e.lastUse = ++uses_;
-    entries_.push_back(std::move(e));
-    std::uintmax_t bytes = 0;
-    for (const Entry& k : entries_) bytes += k.size;
-    while (entries_.size() > 1 && (entries_.size() > kKept || bytes > kKeptBytes)) {
-        auto oldest = std::min_element(entries_.begin(), entries_.end(),
-                                       [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
-        bytes -= oldest->size;
-        entries_.erase(oldest);
+    std::vector<std::shared_ptr<const nlohmann::json>> gone;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->file == e.file) {
+            gone.push_back(std::move(it->doc));
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
     }
+    if (e.doc && e.known) {  // else nothing tells a later change by: not kept
+        e.lastUse = ++uses_;
+        entries_.push_back(std::move(e));
+        std::uintmax_t bytes = 0;
+        for (const Entry& k : entries_) bytes += k.size;
+        while (entries_.size() > 1 && (entries_.size() > kKept || bytes > kKeptBytes)) {
+            auto oldest = std::min_element(entries_.begin(), entries_.end(),
+                                           [](const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; });
+            bytes -= oldest->size;
+            gone.push_back(std::move(oldest->doc));
+            entries_.erase(oldest);
+        }
+    }
+    Drop(std::move(gone));
+}
+
+void ParsedFiles::Drop(std::vector<std::shared_ptr<const nlohmann::json>> docs) {
+    // Only the documents nobody else holds are taken apart here.
+    docs.erase(std::remove_if(docs.begin(), docs.end(), [](const auto& d) { return !d || d.use_count() > 1; }), docs.end());
+    if (docs.empty()) return;
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+    // A theme's parsed picture is some hundred thousand nodes, and freeing them takes a few
+    // milliseconds: on a thread of its own, not in the load that let it go.
+    if (dropping_.valid()) dropping_.wait();
+    try {
+        dropping_ = std::async(std::launch::async, [docs = std::move(docs)]() mutable { docs.clear(); });
+    } catch (const std::system_error&) {
+        // No thread to spare: they go here, as the lambda that held them does.
+    }
+#endif
 }
 
 void ParsedFiles::TakePrepared() {

@@ -16,7 +16,7 @@ namespace gq {
 class ParsedFiles {
 public:
     ParsedFiles() = default;
-    ~ParsedFiles();  // waits for files still being read
+    ~ParsedFiles();  // waits for files still being read or freed
     ParsedFiles(const ParsedFiles&) = delete;
     ParsedFiles& operator=(const ParsedFiles&) = delete;
 
@@ -49,9 +49,12 @@ private:
     bool Fresh(const std::string& file) const;
     void Keep(Entry e);
     void TakePrepared();
+    // Lets go of documents no longer kept (those held elsewhere stay with their holders).
+    void Drop(std::vector<std::shared_ptr<const nlohmann::json>> docs);
     std::vector<Entry> entries_;
     std::vector<std::future<std::vector<Entry>>> preparing_;
     std::uint64_t uses_ = 0;
+    std::future<void> dropping_;  // documents let go of, being freed
 };
 
 }  // namespace gq

@@ -55,6 +55,26 @@ TEST(ParsedFiles, TheFilesOfScenesLeftBehindGoOnceTheKeptTextPassesItsBound) {
     EXPECT_EQ(files.Kept(), 1u);
 }
 
+TEST(ParsedFiles, DocumentsLetGoOfAreFreedAndThoseStillHeldStay) {
+    // Documents that go are freed on a thread of their own; one a scene still holds stays whole.
+    test::TempDir dir;
+    const std::size_t big = std::size_t(ParsedFiles::kKeptBytes / 2 + 1000);
+    std::string a = WriteScene(dir, "a.json", big), b = WriteScene(dir, "b.json", big), c = WriteScene(dir, "c.json", big);
+    std::weak_ptr<const nlohmann::json> freed;
+    std::shared_ptr<const nlohmann::json> held;
+    {
+        ParsedFiles files;
+        freed = files.Get(a);
+        held = files.Get(b);  // a goes
+        files.Get(c);         // b goes, held here
+        files.Get(a);
+        EXPECT_EQ(files.Kept(), 1u);
+    }
+    EXPECT_TRUE(freed.expired());
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->at("pad").get_ref<const std::string&>().size(), big);
+}
+
 TEST(ParsedFiles, AtMostTheCountOfFilesIsKept) {
     test::TempDir dir;
     ParsedFiles files;

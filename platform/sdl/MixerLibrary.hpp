@@ -10,7 +10,7 @@ namespace gq {
 
 #define GQ_MIXER_FUNCTIONS(X)                                                                      \
     X(Mix_Init) X(Mix_Quit) X(Mix_OpenAudio) X(Mix_CloseAudio) X(Mix_AllocateChannels)             \
-    X(Mix_LoadWAV) X(Mix_FreeChunk) X(Mix_GroupAvailable) X(Mix_PlayChannel) X(Mix_HaltChannel)    \
+    X(Mix_LoadWAV_RW) X(Mix_FreeChunk) X(Mix_GroupAvailable) X(Mix_PlayChannel) X(Mix_HaltChannel)    \
     X(Mix_Pause) X(Mix_Resume) X(Mix_Paused) X(Mix_Playing) X(Mix_Volume)
 
 struct MixerLibrary {

@@ -102,7 +102,11 @@ void SdlAudioDevice::LoadPendingClip(Clip& c) {
     if (c.loaded) return;
     c.loaded = true;
     if (!opened_) return;
-    c.chunk = mix_->Mix_LoadWAV(c.file.c_str());
+    // The mixer's loader leaves the file open when it cannot tell what kind of sound it holds,
+    // so the file is closed here, whatever the loader made of it.
+    SDL_RWops* rw = SDL_RWFromFile(c.file.c_str(), "rb");
+    c.chunk = mix_->Mix_LoadWAV_RW(rw, 0);
+    if (rw) SDL_RWclose(rw);
     if (!c.chunk) {
         Log::Error("audio: \"" + c.file + "\" could not be read: " + std::string(SDL_GetError()));
         return;

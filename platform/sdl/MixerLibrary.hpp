@@ -10,8 +10,8 @@ namespace gq {
 
 #define GQ_MIXER_FUNCTIONS(X)                                                                      \
     X(Mix_Init) X(Mix_Quit) X(Mix_OpenAudio) X(Mix_CloseAudio) X(Mix_AllocateChannels)             \
-    X(Mix_LoadWAV_RW) X(Mix_FreeChunk) X(Mix_GroupAvailable) X(Mix_PlayChannel) X(Mix_HaltChannel)    \
-    X(Mix_Pause) X(Mix_Resume) X(Mix_Paused) X(Mix_Playing) X(Mix_Volume)
+    X(Mix_LoadWAV_RW) X(Mix_FreeChunk) X(Mix_GroupAvailable) X(Mix_PlayChannel)                    \
+    X(Mix_HaltChannel) X(Mix_Pause) X(Mix_Resume) X(Mix_Paused) X(Mix_Playing) X(Mix_Volume)
 
 struct MixerLibrary {
 #define GQ_MIXER_FIELD(name) decltype(&::name) name = nullptr;

@@ -265,7 +265,7 @@ void PictureDecoder::SetMostAtOnce(int n) {
         if (most == mostAtOnce_) return;
         bool raised = most == 0 || (mostAtOnce_ != 0 && most > mostAtOnce_);
         mostAtOnce_ = most;
-        if (!raised || idle_ == 0 || queue_.empty()) return;
+        if (!raised || !CanStart()) return;
     }
     wake_.notify_all();
 }

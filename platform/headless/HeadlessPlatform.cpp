@@ -41,6 +41,8 @@ std::unique_ptr<HeadlessPlatform> HeadlessPlatform::Create(const std::string& fo
         return nullptr;
     }
     impl->device = std::make_unique<SdlRenderDevice>(impl->renderer, fontFile);
+    // A frame is drawn only when one is asked for, so pictures become textures as they are drawn.
+    impl->device->SetTexturesWhenDrawn(true);
     impl->device->Clear({0, 0, 0, 1});
     return std::unique_ptr<HeadlessPlatform>(new HeadlessPlatform(std::move(impl), frameTime));
 }

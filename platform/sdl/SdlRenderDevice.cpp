@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "engine/FrameLog.hpp"
@@ -143,6 +144,7 @@ SdlRenderDevice::~SdlRenderDevice() {
     for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
     for (auto& [id, p] : textures_) {
         DestroyTexture(p.tex);
+        if (p.pixels) SDL_FreeSurface(p.pixels);
         p.making.reset();
     }
     for (auto& [size, f] : fonts_) TTF_CloseFont(f);
@@ -183,7 +185,7 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     if (auto it = texturesByFile_.find(file); it != texturesByFile_.end()) {
         Picture& p = textures_[it->second.id];
         p.deferred = false;
-        if (!p.tex.texture && !p.decoding && !p.making && !p.failed) {  // released: read it again
+        if (!p.tex.texture && !p.pixels && !p.decoding && !p.making && !p.failed) {  // released: read it again
             p.decoding = true;
             decoder_->Submit(it->second.id, p.file, p.kind);
         }
@@ -217,7 +219,19 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
         Log::Error("picture \"" + p.file + "\" could not be decoded; it is left empty");
         return;
     }
+    if (!waited && texturesWhenDrawn_) {
+        if (p.pixels) SDL_FreeSurface(p.pixels);
+        p.pixels = surface;
+        p.pixelsOpaque = opaque;
+        if (FrameLog::On()) FrameLog::Event("decode", p.file, decodeMs);
+        return;
+    }
     if (!waited && StartBands(id, p, surface, decodeMs, opaque)) return;
+    double uploadMs = MakeTexture(p, surface, opaque);
+    if (FrameLog::On()) FrameLog::Event(waited ? "decode-main" : "decode", p.file, decodeMs + uploadMs);
+}
+
+double SdlRenderDevice::MakeTexture(Picture& p, SDL_Surface* surface, std::pair<int, int> opaque) {
     auto t0 = std::chrono::steady_clock::now();
     int rows = surface->h;
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
@@ -227,7 +241,7 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
         // The header promised another size than the picture has: drawn at the promised size.
         Log::Error("picture \"" + p.file + "\" is not the size its header gives");
     }
-    if (!texture) return;
+    if (!texture) return 0;
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     // Sprites are drawn scaled by the camera, so they are filtered.
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
@@ -236,10 +250,7 @@ void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double deco
     p.tex.opaqueTop = opaque.first;
     p.tex.opaqueBottom = opaque.second;
     p.tex.rows = rows;
-    if (FrameLog::On()) {
-        double uploadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        FrameLog::Event(waited ? "decode-main" : "decode", p.file, decodeMs + uploadMs);
-    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
 bool SdlRenderDevice::StartBands(std::uint32_t id, Picture& p, SDL_Surface* surface, double decodeMs,
@@ -364,6 +375,10 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
     if (it == textures_.end()) return nullptr;
     Picture& p = it->second;
     if (p.tex.texture || p.failed) return p.tex.texture;
+    if (p.pixels) {
+        MakeTexture(p, std::exchange(p.pixels, nullptr), p.pixelsOpaque);
+        return p.tex.texture;
+    }
     if (p.making) {
         // Drawn before its bands are all made: the rest now.
         FinishBands(id);
@@ -426,8 +441,10 @@ void SdlRenderDevice::ReleaseTexture(std::uint32_t id) {
     }
     if (p.decoding) {
         // Let its decode finish and drop the result: the id must not see a stale one later.
-        Ready(id);
+        SDL_FreeSurface(decoder_->Take(id).surface);
+        p.decoding = false;
     }
+    if (p.pixels) SDL_FreeSurface(std::exchange(p.pixels, nullptr));
     DestroyTexture(p.tex);
 }
 
@@ -435,7 +452,7 @@ std::size_t SdlRenderDevice::TextureBytes(std::uint32_t id) const {
     auto it = textures_.find(id);
     if (it == textures_.end()) return 0;
     const Picture& p = it->second;
-    if (!p.tex.texture && !p.decoding) return 0;
+    if (!p.tex.texture && !p.pixels && !p.decoding) return 0;
     return std::size_t(p.tex.width) * std::size_t(p.tex.height) * 4;
 }
 

@@ -50,6 +50,12 @@ public:
     // Whether the backend calls PrepareTextures as it shows each frame (true), or Clear does as
     // a frame's drawing begins (false, the default).
     void SetTexturesMadeAtPresent(bool atPresent) { texturesAtPresent_ = atPresent; }
+    // Whether a decoded picture is kept as it is until it is first drawn, and made into a
+    // texture then (default false: as soon as it is decoded). For a backend that draws a frame
+    // only when asked for one (headless: a screenshot, a test), where most pictures a
+    // playthrough decodes are never drawn; in a window, making them in a shown frame would
+    // hold that frame up.
+    void SetTexturesWhenDrawn(bool whenDrawn) { texturesWhenDrawn_ = whenDrawn; }
     void ReleaseTexture(std::uint32_t id) override;
     std::size_t TextureBytes(std::uint32_t id) const override;
     // Begins a frame: what follows is drawn over the colour `c`.
@@ -129,6 +135,10 @@ private:
         bool failed = false;  // its file did not decode: not tried again
         bool deferred = false;  // the load under way leaves it to the frames after
         std::unique_ptr<Making> making;  // its bands under way
+        // Decoded, to become its texture when first drawn (see SetTexturesWhenDrawn), with
+        // its opaque rows as the decoder found them.
+        SDL_Surface* pixels = nullptr;
+        std::pair<int, int> pixelsOpaque{0, 0};
     };
     // Text is rendered white once and tinted when drawn, so a fading label reuses one texture.
     using TextKey = std::tuple<std::string, int, int, int>;  // text, pixel size, wrap width, wrapped alignment
@@ -203,6 +213,8 @@ private:
     // Makes the texture of a decoded picture (and frees the surface); `opaque` is its
     // OpaqueRows.
     void Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited, std::pair<int, int> opaque);
+    // Makes `p`'s texture of `surface` (freed) in one piece; the milliseconds it took.
+    double MakeTexture(Picture& p, SDL_Surface* surface, std::pair<int, int> opaque);
     // Makes textures of the pictures decoded so far, until `budgetMs` have been spent (in a
     // load, of those it does not defer).
     void UploadFinished(double budgetMs = 1e9);
@@ -237,6 +249,7 @@ private:
     bool ttfInit_ = false;
     bool loading_ = false;  // between BeginLoad and FinishTextures
     bool texturesAtPresent_ = false;  // see SetTexturesMadeAtPresent
+    bool texturesWhenDrawn_ = false;  // see SetTexturesWhenDrawn
     // Set by a load's end: the scene's first frame is drawn before any deferred picture is made.
     bool firstFrame_ = false;
     std::map<int, TTF_Font*> fonts_;  // by pixel size

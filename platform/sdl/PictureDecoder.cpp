@@ -6,7 +6,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <system_error>
+#include <utility>
+
+#include "platform/QoiStrips.hpp"
 
 namespace gq {
 namespace {
@@ -81,6 +85,36 @@ SDL_Surface* ReorderChannels(SDL_Surface* s, Uint32 format) {
 
 }  // namespace
 
+namespace {
+
+// Whether every pixel of a row of 32-bit pixels is opaque: eight pixels at a time, and the rest
+// one by one, stopping at the first that is not.
+bool RowOpaque(const Uint32* row, int width, Uint32 amask) {
+    bool opaque = true;
+    int x = 0;
+    for (; x + 8 <= width && opaque; x += 8)
+        opaque = (row[x] & row[x + 1] & row[x + 2] & row[x + 3] & row[x + 4] & row[x + 5] & row[x + 6] & row[x + 7] &
+                  amask) == amask;
+    for (; x < width && opaque; ++x) opaque = (row[x] & amask) == amask;
+    return opaque;
+}
+
+// The longest run of rows marked opaque: [first, second), or [0, 0).
+std::pair<int, int> LongestRun(const std::vector<std::uint8_t>& opaque) {
+    int bestTop = 0, bestBottom = 0, runTop = -1;
+    for (int y = 0; y < int(opaque.size()); ++y) {
+        if (!opaque[std::size_t(y)]) {
+            runTop = -1;
+            continue;
+        }
+        if (runTop < 0) runTop = y;
+        if (y + 1 - runTop > bestBottom - bestTop) bestTop = runTop, bestBottom = y + 1;
+    }
+    return {bestTop, bestBottom};
+}
+
+}  // namespace
+
 // Each row is read until its first pixel that is not opaque, so a picture with see-through
 // edges costs a read per row. On the worker that decoded it, which has the pixels at hand.
 std::pair<int, int> OpaqueRows(SDL_Surface* s) {
@@ -90,26 +124,13 @@ std::pair<int, int> OpaqueRows(SDL_Surface* s) {
         return {0, s->h};
     }
     if (f->BytesPerPixel != 4 || SDL_LockSurface(s) != 0) return {0, 0};
-    int bestTop = 0, bestBottom = 0, runTop = -1;
-    for (int y = 0; y < s->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch);
-        // Eight pixels at a time, and the rest one by one.
-        const Uint32 amask = f->Amask;
-        bool opaque = true;
-        int x = 0;
-        for (; x + 8 <= s->w && opaque; x += 8)
-            opaque = (row[x] & row[x + 1] & row[x + 2] & row[x + 3] & row[x + 4] & row[x + 5] & row[x + 6] & row[x + 7] &
-                      amask) == amask;
-        for (; x < s->w && opaque; ++x) opaque = (row[x] & amask) == amask;
-        if (!opaque) {
-            runTop = -1;
-            continue;
-        }
-        if (runTop < 0) runTop = y;
-        if (y + 1 - runTop > bestBottom - bestTop) bestTop = runTop, bestBottom = y + 1;
-    }
+    std::vector<std::uint8_t> opaque(std::size_t(s->h));
+    for (int y = 0; y < s->h; ++y)
+        opaque[std::size_t(y)] = RowOpaque(
+            reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + std::ptrdiff_t(y) * s->pitch), s->w,
+            f->Amask);
     SDL_UnlockSurface(s);
-    return {bestTop, bestBottom};
+    return LongestRun(opaque);
 }
 
 PictureHeader ReadPictureHeader(const std::string& file) {
@@ -136,14 +157,10 @@ PictureHeader ReadPictureHeader(const std::string& file) {
     return h;
 }
 
-SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind, Uint32 format) {
-    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
-    if (!rw) return nullptr;
-    // Straight to the format's own loader: guessing the format would ask every loader in turn.
-    SDL_Surface* s = kind == PictureHeader::Kind::Qoi ? IMG_LoadQOI_RW(rw) : kind == PictureHeader::Kind::Png
-                                                                                ? IMG_LoadPNG_RW(rw)
-                                                                                : IMG_Load_RW(rw, 0);
-    SDL_RWclose(rw);
+namespace {
+
+// `s` in `format` where it has alpha and another format (SDL_PIXELFORMAT_UNKNOWN: as it is).
+SDL_Surface* InFormat(SDL_Surface* s, Uint32 format) {
     if (s && format != SDL_PIXELFORMAT_UNKNOWN && s->format->format != format && SDL_ISPIXELFORMAT_ALPHA(s->format->format)) {
         if (SDL_Surface* reordered = ReorderChannels(s, format)) return reordered;
         SDL_Surface* converted = SDL_ConvertSurfaceFormat(s, format, 0);
@@ -153,6 +170,88 @@ SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind, Ui
         }
     }
     return s;
+}
+
+bool ReadFile(const std::string& file, std::vector<std::uint8_t>& out) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in) return false;
+    std::streamoff size = in.tellg();
+    if (size <= 0) return false;
+    out.resize(std::size_t(size));
+    in.seekg(0);
+    return bool(in.read(reinterpret_cast<char*>(out.data()), size));
+}
+
+// The QOI file in `data` decoded whole by SDL_image, which reads any QOI picture (a picture in
+// strips too: its trailer comes after the end marker, where the reader stops).
+SDL_Surface* DecodeQoiWhole(const std::vector<std::uint8_t>& data, Uint32 format) {
+    SDL_RWops* rw = SDL_RWFromConstMem(data.data(), int(data.size()));
+    if (!rw) return nullptr;
+    SDL_Surface* s = IMG_LoadQOI_RW(rw);
+    SDL_RWclose(rw);
+    return InFormat(s, format);
+}
+
+// A surface for a picture in strips, in `format` when its channels are four bytes of their own
+// (otherwise in the byte order R, G, B, A, as SDL_image gives QOI pictures), with `order` set to
+// where each channel goes. Its pixels are left as they are: the strips write every one.
+SDL_Surface* StripSurface(const qoi::Strips& strips, Uint32 format, int order[4]) {
+    if (format == SDL_PIXELFORMAT_UNKNOWN || !ChannelBytes(format, order)) {
+        format = SDL_PIXELFORMAT_RGBA32;
+        if (!ChannelBytes(format, order)) return nullptr;
+    }
+    const std::size_t pitch = std::size_t(strips.width) * 4;
+    void* pixels = SDL_malloc(pitch * strips.height);
+    if (!pixels) return nullptr;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, int(strips.width), int(strips.height), 32, int(pitch), format);
+    if (!s) {
+        SDL_free(pixels);
+        return nullptr;
+    }
+    s->flags &= ~Uint32(SDL_PREALLOC);  // freed with the surface
+    return s;
+}
+
+// Strip `i` into `s`, and whether each of its rows is opaque into `opaque`.
+bool DecodeStripInto(const std::vector<std::uint8_t>& data, const qoi::Strips& strips, std::size_t i, SDL_Surface* s,
+                     const int order[4], std::vector<std::uint8_t>& opaque) {
+    auto* pixels = static_cast<std::uint8_t*>(s->pixels);
+    if (!qoi::DecodeStrip(data.data(), strips, i, pixels, std::size_t(s->pitch), order)) return false;
+    const std::size_t first = i * std::size_t(strips.rowsPerStrip);
+    const std::size_t end = std::min<std::size_t>(strips.height, first + strips.rowsPerStrip);
+    for (std::size_t y = first; y < end; ++y)
+        opaque[y] = RowOpaque(reinterpret_cast<const Uint32*>(pixels + y * std::size_t(s->pitch)), s->w, s->format->Amask);
+    return true;
+}
+
+SDL_Surface* DecodeQoi(const std::vector<std::uint8_t>& data, Uint32 format) {
+    qoi::Strips strips = qoi::FindStrips(data.data(), data.size());
+    int order[4];
+    SDL_Surface* s = strips.Count() > 1 ? StripSurface(strips, format, order) : nullptr;
+    if (!s) return DecodeQoiWhole(data, format);
+    std::vector<std::uint8_t> opaque(strips.height);
+    for (std::size_t i = 0; i < strips.Count(); ++i) {
+        if (!DecodeStripInto(data, strips, i, s, order, opaque)) {
+            SDL_FreeSurface(s);
+            return DecodeQoiWhole(data, format);
+        }
+    }
+    return InFormat(s, format);  // a format of other channels than four bytes: converted
+}
+
+}  // namespace
+
+SDL_Surface* DecodePicture(const std::string& file, PictureHeader::Kind kind, Uint32 format) {
+    if (kind == PictureHeader::Kind::Qoi) {
+        std::vector<std::uint8_t> data;
+        return ReadFile(file, data) ? DecodeQoi(data, format) : nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromFile(file.c_str(), "rb");
+    if (!rw) return nullptr;
+    // Straight to the format's own loader: guessing the format would ask every loader in turn.
+    SDL_Surface* s = kind == PictureHeader::Kind::Png ? IMG_LoadPNG_RW(rw) : IMG_Load_RW(rw, 0);
+    SDL_RWclose(rw);
+    return InFormat(s, format);
 }
 
 int DecodeWorkers() {
@@ -172,6 +271,24 @@ std::vector<EarlyPicture> StartEarlyPictures(PictureDecoder& decoder, const std:
     }
     return early;
 }
+
+struct PictureDecoder::Split {
+    std::vector<std::uint8_t> data;  // the file
+    qoi::Strips strips;
+    SDL_Surface* surface = nullptr;  // the strips' pixels, until the result takes it
+    int order[4] = {0, 1, 2, 3};
+    std::vector<std::uint8_t> opaque;  // whether each row is opaque, as its strip finds
+    std::chrono::steady_clock::time_point t0;
+    // With the decoder's mutex held: strips not yet done, and whether one did not decode.
+    std::size_t left = 0;
+    bool failed = false;
+    Split() = default;
+    Split(const Split&) = delete;
+    Split& operator=(const Split&) = delete;
+    ~Split() {
+        if (surface) SDL_FreeSurface(surface);
+    }
+};
 
 PictureDecoder::PictureDecoder(int workers) : workers_(std::max(0, workers)) {}
 
@@ -203,7 +320,8 @@ void PictureDecoder::Start() {
 }
 
 bool PictureDecoder::CanStart() const {
-    return idle_ > 0 && !queue_.empty() && finishedBytes_ < kMaxWaitingBytes &&
+    // A strip finishes a picture already begun: the pixels waiting do not hold it back.
+    return idle_ > 0 && !queue_.empty() && (queue_.front().split || finishedBytes_ < kMaxWaitingBytes) &&
            (mostAtOnce_ == 0 || running_.size() < mostAtOnce_);
 }
 
@@ -211,7 +329,7 @@ void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHe
     if (!started_) Start();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        queue_.push_back({id, file, kind});
+        queue_.push_back({id, file, kind, nullptr, 0});
         // Busy workers come back for it by themselves. Signalling costs the main thread little
         // only when a waiting worker can take the picture: a worker woken for nothing (all the
         // decodes allowed at once under way) can take the main thread's core from it.
@@ -232,6 +350,55 @@ PictureDecoder::Done PictureDecoder::Decode(const Job& job, Uint32 format) {
     return {job.id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), opaque};
 }
 
+std::shared_ptr<PictureDecoder::Split> PictureDecoder::ReadQoi(const Job& job, Uint32 format, Done& whole) const {
+    auto t0 = std::chrono::steady_clock::now();
+    auto split = std::make_shared<Split>();
+    split->t0 = t0;
+    if (ReadFile(job.file, split->data)) {
+        split->strips = qoi::FindStrips(split->data.data(), split->data.size());
+        if (split->strips.Count() > 1) split->surface = StripSurface(split->strips, format, split->order);
+        if (split->surface) {
+            split->opaque.assign(split->strips.height, 0);
+            return split;
+        }
+    }
+    SDL_Surface* s = split->data.empty() ? nullptr : DecodeQoiWhole(split->data, format);
+    std::pair<int, int> opaque = s ? OpaqueRows(s) : std::pair<int, int>{0, 0};
+    whole = {job.id, s, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count(), opaque};
+    return nullptr;
+}
+
+void PictureDecoder::QueueStrips(const Job& job, const std::shared_ptr<Split>& split) {
+    split->left = split->strips.Count();
+    for (std::size_t i = split->strips.Count(); i-- > 1;) queue_.push_front({job.id, job.file, job.kind, split, i});
+}
+
+void PictureDecoder::FinishStrip(std::unique_lock<std::mutex>& lock, std::uint32_t id, const std::shared_ptr<Split>& split,
+                                 bool ok) {
+    split->failed = split->failed || !ok;
+    if (--split->left > 0) {
+        running_.erase(std::find(running_.begin(), running_.end(), id));
+        return;
+    }
+    // The last strip: the picture stays among those running until its result is in.
+    const Uint32 format = format_;
+    lock.unlock();
+    Done d{id, nullptr, 0, {0, 0}};
+    if (split->failed) {
+        d.surface = DecodeQoiWhole(split->data, format);
+        if (d.surface) d.opaque = OpaqueRows(d.surface);
+    } else {
+        d.surface = InFormat(std::exchange(split->surface, nullptr), format);
+        d.opaque = LongestRun(split->opaque);
+    }
+    d.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - split->t0).count();
+    lock.lock();
+    running_.erase(std::find(running_.begin(), running_.end(), id));
+    finished_[id] = d;
+    finishedBytes_ += Bytes(d);
+    done_.notify_all();
+}
+
 std::size_t PictureDecoder::Bytes(const Done& d) {
     return d.surface ? std::size_t(d.surface->pitch) * std::size_t(d.surface->h) : 0;
 }
@@ -249,7 +416,29 @@ void PictureDecoder::Work() {
         mostRun_ = std::max(mostRun_, running_.size());
         Uint32 format = format_;
         lock.unlock();
-        Done d = Decode(job, format);
+        if (job.split) {
+            bool ok = DecodeStripInto(job.split->data, job.split->strips, job.strip, job.split->surface, job.split->order,
+                                      job.split->opaque);
+            lock.lock();
+            FinishStrip(lock, job.id, job.split, ok);
+            continue;
+        }
+        Done d;
+        std::shared_ptr<Split> split;
+        if (job.kind == PictureHeader::Kind::Qoi && workers_ > 1) split = ReadQoi(job, format, d);
+        else d = Decode(job, format);
+        if (split) {
+            lock.lock();
+            QueueStrips(job, split);
+            bool more = CanStart();
+            lock.unlock();
+            if (more) wake_.notify_all();
+            done_.notify_all();  // one waiting for this picture can decode strips of it too
+            bool ok = DecodeStripInto(split->data, split->strips, 0, split->surface, split->order, split->opaque);
+            lock.lock();
+            FinishStrip(lock, job.id, split, ok);
+            continue;
+        }
         lock.lock();
         running_.erase(std::find(running_.begin(), running_.end(), job.id));
         finished_[job.id] = d;
@@ -277,18 +466,30 @@ int PictureDecoder::MostRunSoFar() const {
 
 PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
     std::unique_lock<std::mutex> lock(mutex_);
-    auto queued = std::find_if(queue_.begin(), queue_.end(), [id](const Job& j) { return j.id == id; });
-    if (queued != queue_.end()) {
-        // Nobody has started on it: waiting for a worker would be slower than doing it here.
+    auto queuedJob = [&] { return std::find_if(queue_.begin(), queue_.end(), [id](const Job& j) { return j.id == id; }); };
+    while (finished_.count(id) == 0) {
+        auto queued = queuedJob();
+        if (queued == queue_.end()) {
+            if (std::find(running_.begin(), running_.end(), id) == running_.end()) return {id, nullptr, 0};
+            done_.wait(lock, [&] { return finished_.count(id) > 0 || queuedJob() != queue_.end(); });
+            continue;
+        }
+        // Nobody has started on it (or on this strip of it): waiting for a worker would be
+        // slower than doing it here.
         Job job = std::move(*queued);
         queue_.erase(queued);
-        Uint32 format = format_;
+        if (!job.split) {
+            Uint32 format = format_;
+            lock.unlock();
+            return Decode(job, format);
+        }
+        running_.push_back(id);
         lock.unlock();
-        return Decode(job, format);
+        bool ok = DecodeStripInto(job.split->data, job.split->strips, job.strip, job.split->surface, job.split->order,
+                                  job.split->opaque);
+        lock.lock();
+        FinishStrip(lock, id, job.split, ok);
     }
-    bool known = finished_.count(id) > 0 || std::find(running_.begin(), running_.end(), id) != running_.end();
-    if (!known) return {id, nullptr, 0};
-    done_.wait(lock, [&] { return finished_.count(id) > 0; });
     Done d = finished_[id];
     finished_.erase(id);
     finishedBytes_ -= Bytes(d);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,15 +88,29 @@ public:
 private:
     // Whether a waiting worker may start on the next queued picture (with mutex_ held).
     bool CanStart() const;
+    // A picture stored in strips (see QoiStrips.hpp), decoded by as many workers as are free:
+    // the worker that read it decodes the first strip and queues the others ahead of every
+    // other picture. Shared by the jobs of its strips; the last one to finish posts the result.
+    struct Split;
     struct Job {
         std::uint32_t id;
         std::string file;
         PictureHeader::Kind kind;
+        std::shared_ptr<Split> split;  // a strip's job: the picture it belongs to
+        std::size_t strip = 0;
     };
     void Work();
     void Start();
     // The job's picture decoded, timed, and its opaque rows found.
     static Done Decode(const Job& job, Uint32 format);
+    // Reads a QOI job's file: a picture in strips comes back to be shared out, any other is
+    // decoded into `whole` (as Decode does).
+    std::shared_ptr<Split> ReadQoi(const Job& job, Uint32 format, Done& whole) const;
+    // With mutex_ held: the strips after the first queued ahead of everything else.
+    void QueueStrips(const Job& job, const std::shared_ptr<Split>& split);
+    // With mutex_ held (released meanwhile): one of `split`'s strips is done; after the last,
+    // the picture's result is posted.
+    void FinishStrip(std::unique_lock<std::mutex>& lock, std::uint32_t id, const std::shared_ptr<Split>& split, bool ok);
     static std::size_t Bytes(const Done& d);
 
     int workers_;

@@ -12,6 +12,9 @@
 // qoi_sizes.json in --dir names those copies with the picture's own size, which the game lays
 // the picture out at, whatever size its copy is stored at.
 //
+// Copies of half a million pixels or more come in strips of rows that the game's workers decode
+// side by side (platform/QoiStrips.hpp); they stay plain QOI pictures to any other reader.
+//
 // A copy is written only when it is missing, older than its PNG or not of the size wanted, and
 // checked by reading it back: a copy that does not give the pixels it was made of exactly is
 // removed, and the game then reads the PNG. A PNG of another pixel format gets no copy (and
@@ -35,69 +38,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/QoiStrips.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-// The QOI format (qoiformat.org): 14-byte header, chunks, 8-byte end marker.
-std::vector<std::uint8_t> EncodeQoi(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h) {
-    std::vector<std::uint8_t> out;
-    out.reserve(std::size_t(w) * h + 32);
-    auto u32 = [&](std::uint32_t v) {
-        for (int s = 24; s >= 0; s -= 8) out.push_back(std::uint8_t(v >> s));
-    };
-    out.insert(out.end(), {'q', 'o', 'i', 'f'});
-    u32(w);
-    u32(h);
-    out.push_back(4);  // channels: RGBA
-    out.push_back(0);  // sRGB with linear alpha
-    struct Px {
-        std::uint8_t r = 0, g = 0, b = 0, a = 0;
-        bool operator==(const Px& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
-    };
-    Px index[64];
-    Px prev{0, 0, 0, 255};
-    int run = 0;
-    const std::size_t n = std::size_t(w) * h;
-    for (std::size_t i = 0; i < n; ++i) {
-        Px px{rgba[i * 4], rgba[i * 4 + 1], rgba[i * 4 + 2], rgba[i * 4 + 3]};
-        if (px == prev) {
-            ++run;
-            if (run == 62 || i + 1 == n) {
-                out.push_back(std::uint8_t(0xC0 | (run - 1)));
-                run = 0;
-            }
-            continue;
-        }
-        if (run > 0) {
-            out.push_back(std::uint8_t(0xC0 | (run - 1)));
-            run = 0;
-        }
-        int hash = (px.r * 3 + px.g * 5 + px.b * 7 + px.a * 11) % 64;
-        if (index[hash] == px) {
-            out.push_back(std::uint8_t(hash));
-        } else {
-            index[hash] = px;
-            if (px.a == prev.a) {
-                int vr = std::int8_t(px.r - prev.r), vg = std::int8_t(px.g - prev.g), vb = std::int8_t(px.b - prev.b);
-                int vgr = vr - vg, vgb = vb - vg;
-                if (vr >= -2 && vr <= 1 && vg >= -2 && vg <= 1 && vb >= -2 && vb <= 1) {
-                    out.push_back(std::uint8_t(0x40 | (vr + 2) << 4 | (vg + 2) << 2 | (vb + 2)));
-                } else if (vgr >= -8 && vgr <= 7 && vg >= -32 && vg <= 31 && vgb >= -8 && vgb <= 7) {
-                    out.push_back(std::uint8_t(0x80 | (vg + 32)));
-                    out.push_back(std::uint8_t((vgr + 8) << 4 | (vgb + 8)));
-                } else {
-                    out.insert(out.end(), {0xFE, px.r, px.g, px.b});
-                }
-            } else {
-                out.insert(out.end(), {0xFF, px.r, px.g, px.b, px.a});
-            }
-        }
-        prev = px;
-    }
-    out.insert(out.end(), {0, 0, 0, 0, 0, 0, 0, 1});
-    return out;
-}
 
 // The surface's pixels as tightly packed RGBA rows.
 std::vector<std::uint8_t> Rows(const SDL_Surface* s) {
@@ -295,6 +240,26 @@ std::pair<std::uint32_t, std::uint32_t> QoiSize(const fs::path& file) {
     return {u32(4), u32(8)};
 }
 
+// Whether the QOI copy at `file` ends in the trailer of a picture in strips.
+bool HasStrips(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in || in.tellg() < 4) return false;
+    char tail[4] = {};
+    in.seekg(-4, std::ios::end);
+    return in.read(tail, 4) && std::memcmp(tail, "qstr", 4) == 0;
+}
+
+// Whether every strip of `bytes` decodes on its own to its rows of `px`.
+bool StripsReadBack(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint8_t>& px) {
+    gq::qoi::Strips strips = gq::qoi::FindStrips(bytes.data(), bytes.size());
+    if (strips.Count() < 2) return false;
+    std::vector<std::uint8_t> back(px.size());
+    const int order[4] = {0, 1, 2, 3};
+    for (std::size_t i = 0; i < strips.Count(); ++i)
+        if (!gq::qoi::DecodeStrip(bytes.data(), strips, i, back.data(), std::size_t(strips.width) * 4, order)) return false;
+    return back == px;
+}
+
 enum class Result { Written, Fresh, Skipped, Failed };
 
 // The size a PNG's header gives (0 x 0 when it is none).
@@ -325,7 +290,7 @@ Result Pack(const fs::path& png, double fit, std::pair<std::uint32_t, std::uint3
     size = PngSize(png);
     stored = storedFor(size);
     if (size.first > 0 && fs::exists(qoi, ec) && fs::last_write_time(qoi, ec) >= fs::last_write_time(png, ec) &&
-        QoiSize(qoi) == stored)
+        QoiSize(qoi) == stored && HasStrips(qoi) == (gq::qoi::RowsPerStripFor(stored.first, stored.second) > 0))
         return Result::Fresh;
     fs::remove(qoi, ec);
     SDL_Surface* s = IMG_Load(png.string().c_str());
@@ -344,7 +309,13 @@ Result Pack(const fs::path& png, double fit, std::pair<std::uint32_t, std::uint3
     std::vector<std::uint8_t> px = Rows(s);
     SDL_FreeSurface(s);
     if (stored != size) px = Shrink(px, int(w), int(h), int(stored.first), int(stored.second));
-    std::vector<std::uint8_t> bytes = EncodeQoi(px.data(), stored.first, stored.second);
+    // Large pictures in strips that several workers decode side by side.
+    const std::uint32_t rowsPerStrip = gq::qoi::RowsPerStripFor(stored.first, stored.second);
+    std::vector<std::uint8_t> bytes = gq::qoi::Encode(px.data(), stored.first, stored.second, rowsPerStrip);
+    if (rowsPerStrip > 0 && !StripsReadBack(bytes, px)) {
+        std::fprintf(stderr, "gq_texpack: the strips of %s do not read back the same; left out\n", png.string().c_str());
+        return Result::Failed;
+    }
     fs::path tmp = fs::path(qoi).concat(".tmp");
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);

@@ -43,7 +43,7 @@ std::vector<std::uint8_t> Encode(const std::uint8_t* rgba, std::uint32_t w, std:
     u32(h);
     out.push_back(4);  // channels: RGBA
     out.push_back(0);  // sRGB with linear alpha
-    const bool strips = rowsPerStrip > 0 && h > rowsPerStrip;
+    const bool strips = w > 0 && rowsPerStrip > 0 && h > rowsPerStrip;
     const std::size_t rowsPixels = std::size_t(w) * (strips ? rowsPerStrip : 1);
     auto stripStart = [&](std::size_t i) { return strips && i > 0 && i % rowsPixels == 0; };
     std::vector<std::uint32_t> starts{std::uint32_t(kHeaderBytes)};
@@ -149,6 +149,7 @@ bool DecodeStrip(const std::uint8_t* data, const Strips& strips, std::size_t i, 
     // A strip after the first begins afresh: with a full pixel, on nothing before it.
     if (i > 0 && data[p] != 0xFF) return false;
     const std::size_t firstRow = i * std::size_t(strips.rowsPerStrip);
+    if (firstRow >= strips.height) return false;
     const std::size_t rows = std::min<std::size_t>(strips.rowsPerStrip, strips.height - firstRow);
     Px index[64];
     Px px{0, 0, 0, 255};

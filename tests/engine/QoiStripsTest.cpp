@@ -150,6 +150,10 @@ TEST(QoiStripsTest, TrailersAndStripsThatDoNotFitThePictureAreRefused) {
     EXPECT_FALSE(qoi::DecodeStrip(moved.data(), wrong, 0, back.data(), w * 4, kRgba));
     EXPECT_FALSE(qoi::DecodeStrip(moved.data(), wrong, 1, back.data(), w * 4, kRgba));
     EXPECT_FALSE(qoi::DecodeStrip(moved.data(), wrong, 3, back.data(), w * 4, kRgba));  // no such strip
+    // A strip past the picture's rows writes nothing.
+    qoi::Strips beyond = qoi::FindStrips(good.data(), good.size());
+    beyond.height = rows;  // the second and third strips now lie below the picture
+    EXPECT_FALSE(qoi::DecodeStrip(good.data(), beyond, 2, back.data(), w * 4, kRgba));
     // Chunks that run out before the strip's pixels do stop at the data's end.
     std::vector<std::uint8_t> cut(good.begin(), good.begin() + std::ptrdiff_t(strips.starts[1]));
     strips.chunksEnd = cut.size();

@@ -212,15 +212,16 @@ SDL_Surface* StripSurface(const qoi::Strips& strips, Uint32 format, int order[4]
     return s;
 }
 
-// Strip `i` into `s`, and whether each of its rows is opaque into `opaque`.
+// Strip `i` into `s`, and whether each of its rows is opaque into `opaque` (when given).
 bool DecodeStripInto(const std::vector<std::uint8_t>& data, const qoi::Strips& strips, std::size_t i, SDL_Surface* s,
-                     const int order[4], std::vector<std::uint8_t>& opaque) {
+                     const int order[4], std::vector<std::uint8_t>* opaque) {
     auto* pixels = static_cast<std::uint8_t*>(s->pixels);
     if (!qoi::DecodeStrip(data.data(), strips, i, pixels, std::size_t(s->pitch), order)) return false;
+    if (!opaque) return true;
     const std::size_t first = i * std::size_t(strips.rowsPerStrip);
     const std::size_t end = std::min<std::size_t>(strips.height, first + strips.rowsPerStrip);
     for (std::size_t y = first; y < end; ++y)
-        opaque[y] = RowOpaque(reinterpret_cast<const Uint32*>(pixels + y * std::size_t(s->pitch)), s->w, s->format->Amask);
+        (*opaque)[y] = RowOpaque(reinterpret_cast<const Uint32*>(pixels + y * std::size_t(s->pitch)), s->w, s->format->Amask);
     return true;
 }
 
@@ -229,9 +230,9 @@ SDL_Surface* DecodeQoi(const std::vector<std::uint8_t>& data, Uint32 format) {
     int order[4];
     SDL_Surface* s = strips.Count() > 1 ? StripSurface(strips, format, order) : nullptr;
     if (!s) return DecodeQoiWhole(data, format);
-    std::vector<std::uint8_t> opaque(strips.height);
+    // One strip after another; the opaque rows are found by whoever asked for the picture.
     for (std::size_t i = 0; i < strips.Count(); ++i) {
-        if (!DecodeStripInto(data, strips, i, s, order, opaque)) {
+        if (!DecodeStripInto(data, strips, i, s, order, nullptr)) {
             SDL_FreeSurface(s);
             return DecodeQoiWhole(data, format);
         }
@@ -418,7 +419,7 @@ void PictureDecoder::Work() {
         lock.unlock();
         if (job.split) {
             bool ok = DecodeStripInto(job.split->data, job.split->strips, job.strip, job.split->surface, job.split->order,
-                                      job.split->opaque);
+                                      &job.split->opaque);
             lock.lock();
             FinishStrip(lock, job.id, job.split, ok);
             continue;
@@ -434,7 +435,7 @@ void PictureDecoder::Work() {
             lock.unlock();
             if (more) wake_.notify_all();
             done_.notify_all();  // one waiting for this picture can decode strips of it too
-            bool ok = DecodeStripInto(split->data, split->strips, 0, split->surface, split->order, split->opaque);
+            bool ok = DecodeStripInto(split->data, split->strips, 0, split->surface, split->order, &split->opaque);
             lock.lock();
             FinishStrip(lock, job.id, split, ok);
             continue;
@@ -486,7 +487,7 @@ PictureDecoder::Done PictureDecoder::Take(std::uint32_t id) {
         running_.push_back(id);
         lock.unlock();
         bool ok = DecodeStripInto(job.split->data, job.split->strips, job.strip, job.split->surface, job.split->order,
-                                  job.split->opaque);
+                                  &job.split->opaque);
         lock.lock();
         FinishStrip(lock, id, job.split, ok);
     }

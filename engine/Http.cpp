@@ -5,6 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -28,7 +31,8 @@ namespace {
     X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_getinfo)                \
     X(curl_easy_setopt) X(curl_easy_strerror) X(curl_multi_init) X(curl_multi_cleanup)             \
     X(curl_multi_perform) X(curl_multi_info_read) X(curl_multi_add_handle)                         \
-    X(curl_multi_remove_handle) X(curl_multi_strerror) X(curl_slist_append) X(curl_slist_free_all)
+    X(curl_multi_remove_handle) X(curl_multi_strerror) X(curl_slist_append) X(curl_slist_free_all) \
+    X(curl_multi_poll) X(curl_multi_wakeup)
 
 struct CurlApi {
 #define GQ_CURL_FIELD(name) decltype(&::name) name = nullptr;
@@ -63,15 +67,34 @@ const CurlApi* LoadCurl(std::string& error) {
 
 }  // namespace
 
+// What a transfer in flight writes as it goes, apart from its request: the transport's thread
+// writes here, and a request given up mid-transfer can go at once, leaving its transfer to be
+// taken down on that thread.
+struct Transfer {
+    std::string body;
+    std::size_t maxBodyBytes = 0;
+    bool tooLarge = false;
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    std::string postBody;  // the transport reads the request body from here
+};
+
 // What the client and its requests share. Requests point here weakly, so a request that
 // outlives its client finds it gone instead of touching freed memory.
+//
+// The transfers move on a thread of the transport's own (the one that loads it), so that
+// looking up a host, the TLS handshake and the bytes cost the frames nothing: curl's multi
+// handle is touched there only. The main thread sets a transfer up, hands it over through
+// `toAdd`, and takes it back from `finished` once it is done (or gives it up through
+// `toRemove`). Where no thread can be made, Poll moves the transfers itself.
 struct HttpClientCore {
-    // The transport loads on a thread of its own (StartTransport); until it is there, sent
-    // requests wait in `waiting`. Once `settled`, `multi` is there, or null when the library
-    // could not load (`loadError` says why) and every request fails.
-    std::thread loading;
-    std::atomic<bool> loaded{false};  // set by the loading thread as it ends
+    // Until the transport has loaded (StartTransport), sent requests wait in `waiting`. Once
+    // `settled`, `multi` is there, or null when the library could not load (`loadError` says
+    // why) and every request fails.
+    std::thread thread;
+    std::atomic<bool> loaded{false};  // set by the transport's thread once it has loaded
     bool started = false, settled = false;
+    bool onMainThread = false;  // no thread could be made: Poll moves the transfers
     std::string loadError;
     std::vector<std::weak_ptr<HttpRequest>> waiting;
     CURLM* multi = nullptr;
@@ -79,13 +102,24 @@ struct HttpClientCore {
     std::string caFile;    // the extra CA file, used beside the system's hashed root folder
     std::string caBundle;  // system root bundle plus the extra CA file, when there is no such folder
     std::string caNote;    // a CA file that could not be read, logged when settling
-    // Transfers in flight. Weak on purpose: a request's owner decides its lifetime, and a
-    // request removes itself from here before it dies.
+    // Transfers in flight, on the main thread. Weak on purpose: a request's owner decides its
+    // lifetime, and a request removes itself from here before it dies.
     std::unordered_map<CURL*, std::weak_ptr<HttpRequest>> active;
 
-    // Takes the transport over once it has loaded (waiting for it when `wait`) and starts the
-    // requests sent meanwhile; true once settled.
-    bool Settle(bool wait);
+    // Between the threads, under `mutex`.
+    std::mutex mutex;
+    std::vector<CURL*> toAdd;     // set up, for the multi handle
+    std::vector<CURL*> toRemove;  // given up: taken down wherever they are
+    std::vector<std::pair<CURL*, CURLcode>> finished;  // done, out of the multi handle
+    bool stop = false;
+    // On the transport's thread (or in Poll without one): the transfers in the multi handle.
+    std::vector<CURL*> running;
+
+    // Takes the transport over once it has loaded and starts the requests sent meanwhile;
+    // true once settled.
+    bool Settle();
+    // Wakes the transport's thread to look at what was handed over.
+    void Wake();
 };
 
 namespace {
@@ -113,7 +147,7 @@ std::string DefaultCaLocation(const CurlApi& curl, bool folder) {
     return location;
 }
 
-// Runs on the loading thread: the library, the client's transfer machinery and its trust.
+// The library, the client's transfer machinery and its trust.
 void LoadTransport(HttpClientCore& core) {
     const CurlApi* curl = LoadCurl(core.loadError);
     if (!curl) return;
@@ -137,15 +171,121 @@ void LoadTransport(HttpClientCore& core) {
     }
 }
 
+// Takes a transfer down: the handle, its header lines and what it wrote.
+void TakeDown(const CurlApi& curl, CURL* easy) {
+    Transfer* transfer = nullptr;
+    curl.curl_easy_getinfo(easy, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+    curl.curl_easy_cleanup(easy);
+    if (transfer) {
+        curl.curl_slist_free_all(transfer->headers);
+        delete transfer;
+    }
+}
+
+template <class T>
+bool Erase(std::vector<T>& list, const T& value) {
+    auto it = std::find(list.begin(), list.end(), value);
+    if (it == list.end()) return false;
+    list.erase(it);
+    return true;
+}
+
+// One turn of the transfers, where the multi handle lives: what was handed over joins it,
+// what was given up leaves it, the transfers move, and those done are handed back.
+void Pump(HttpClientCore& core, const CurlApi& curl) {
+    std::vector<CURL*> add, remove;
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        add.swap(core.toAdd);
+        remove.swap(core.toRemove);
+        // Given up after it finished, before the main thread took it back.
+        for (auto it = remove.begin(); it != remove.end();) {
+            auto done = std::find_if(core.finished.begin(), core.finished.end(), [&](const auto& f) { return f.first == *it; });
+            if (done == core.finished.end()) {
+                ++it;
+                continue;
+            }
+            core.finished.erase(done);
+            TakeDown(curl, *it);
+            it = remove.erase(it);
+        }
+    }
+    std::vector<std::pair<CURL*, CURLcode>> done;
+    for (CURL* easy : add) {
+        if (Erase(remove, easy)) {
+            TakeDown(curl, easy);  // given up before it went out
+        } else if (curl.curl_multi_add_handle(core.multi, easy) == CURLM_OK) {
+            core.running.push_back(easy);
+        } else {
+            done.push_back({easy, CURLE_FAILED_INIT});
+        }
+    }
+    for (CURL* easy : remove) {
+        if (Erase(core.running, easy)) curl.curl_multi_remove_handle(core.multi, easy);
+        TakeDown(curl, easy);
+    }
+    int running = 0;
+    if (!core.running.empty()) curl.curl_multi_perform(core.multi, &running);
+    int queued = 0;
+    while (CURLMsg* msg = curl.curl_multi_info_read(core.multi, &queued)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        // The message dies with its handle's removal, so take what it says first.
+        CURL* easy = msg->easy_handle;
+        const CURLcode result = msg->data.result;
+        if (!Erase(core.running, easy)) continue;
+        curl.curl_multi_remove_handle(core.multi, easy);
+        done.push_back({easy, result});
+    }
+    if (!done.empty()) {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        core.finished.insert(core.finished.end(), done.begin(), done.end());
+    }
+}
+
+// The transport's thread: it loads the library, then moves the transfers until the client goes.
+void RunTransport(HttpClientCore& core) {
+    LoadTransport(core);
+    core.loaded.store(true, std::memory_order_release);
+    if (!core.multi) return;
+    const CurlApi& curl = *g_curl.load();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(core.mutex);
+            if (core.stop) break;
+        }
+        Pump(core, curl);
+        // Until a transfer can move, something is handed over (Wake), or a second passes.
+        curl.curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
+    }
+    // The client is going: what it gave up, and what it never took back.
+    Pump(core, curl);
+    std::lock_guard<std::mutex> lock(core.mutex);
+    for (CURL* easy : core.running) {
+        curl.curl_multi_remove_handle(core.multi, easy);
+        TakeDown(curl, easy);
+    }
+    core.running.clear();
+    for (CURL* easy : core.toAdd) TakeDown(curl, easy);
+    core.toAdd.clear();
+    for (auto& f : core.finished) TakeDown(curl, f.first);
+    core.finished.clear();
+}
+
 }  // namespace
 
-bool HttpClientCore::Settle(bool wait) {
+void HttpClientCore::Wake() {
+    if (!onMainThread && multi) g_curl.load()->curl_multi_wakeup(multi);
+}
+
+bool HttpClientCore::Settle() {
     if (settled) return true;
-    if (!started || (!wait && !loaded.load(std::memory_order_acquire))) return false;
-    if (loading.joinable()) loading.join();
+    if (!started || !loaded.load(std::memory_order_acquire)) return false;
     settled = true;
     if (!caNote.empty()) Log::Error("HTTP: " + caNote);
-    if (!multi) Log::Error("HTTP: the transport could not be loaded: " + loadError);
+    if (!multi) {
+        Log::Error("HTTP: the transport could not be loaded: " + loadError);
+        if (thread.joinable()) thread.join();  // it has ended
+    }
     std::vector<std::weak_ptr<HttpRequest>> sent;
     sent.swap(waiting);
     for (auto& weak : sent)
@@ -165,14 +305,13 @@ void HttpClient::StartTransport() {
     HttpClientCore& core = *core_;
     if (core.started) return;
     core.started = true;
-    auto run = [&core] {
+    try {
+        core.thread = std::thread([&core] { RunTransport(core); });
+    } catch (const std::system_error&) {
+        // No threads here: the transport loads now, and Poll moves the transfers.
+        core.onMainThread = true;
         LoadTransport(core);
         core.loaded.store(true, std::memory_order_release);
-    };
-    try {
-        core.loading = std::thread(run);
-    } catch (const std::system_error&) {
-        run();  // no threads here: load it now
     }
 }
 
@@ -190,7 +329,26 @@ std::vector<std::shared_ptr<HttpRequest>> LiveRequests(const HttpClientCore& cor
 }
 
 void CloseTransport(HttpClientCore& core) {
-    if (core.loading.joinable()) core.loading.join();  // it writes into the core
+    if (core.thread.joinable()) {
+        {
+            std::lock_guard<std::mutex> lock(core.mutex);
+            core.stop = true;
+        }
+        // Still loading, it sees `stop` once loaded; the wake-up needs the multi handle.
+        while (!core.loaded.load(std::memory_order_acquire)) std::this_thread::yield();
+        core.Wake();
+        core.thread.join();
+    } else if (core.onMainThread && core.multi) {
+        const CurlApi& curl = *g_curl.load();
+        Pump(core, curl);
+        for (CURL* easy : core.running) {
+            curl.curl_multi_remove_handle(core.multi, easy);
+            TakeDown(curl, easy);
+        }
+        core.running.clear();
+        for (auto& f : core.finished) TakeDown(curl, f.first);
+        core.finished.clear();
+    }
     core.waiting.clear();
     core.active.clear();
     if (core.multi) g_curl.load()->curl_multi_cleanup(core.multi);
@@ -199,28 +357,34 @@ void CloseTransport(HttpClientCore& core) {
 
 void HttpClient::Poll() {
     HttpClientCore& core = *core_;
-    if (!core.Settle(false) || core.active.empty() || !core.multi) return;
+    if (!core.Settle() || core.active.empty() || !core.multi) return;
     const CurlApi& curl = *g_curl.load();  // there with the transfer machinery
-    int running = 0;
-    curl.curl_multi_perform(core.multi, &running);
-    int queued = 0;
-    while (CURLMsg* msg = curl.curl_multi_info_read(core.multi, &queued)) {
-        if (msg->msg != CURLMSG_DONE) continue;
-        // The message dies with its handle's removal, so take what it says first.
-        CURL* easy = msg->easy_handle;
-        const CURLcode result = msg->data.result;
+    if (core.onMainThread) Pump(core, curl);
+    std::vector<std::pair<CURL*, CURLcode>> done;
+    {
+        std::lock_guard<std::mutex> lock(core.mutex);
+        done.swap(core.finished);
+        // Taken back: these transfers are the main thread's again, also one given up since.
+        for (auto& f : done)
+            if (Erase(core.toRemove, f.first)) f.first = (TakeDown(curl, f.first), nullptr);
+    }
+    for (auto [easy, result] : done) {
+        if (!easy) continue;
         auto it = core.active.find(easy);
-        if (it == core.active.end()) continue;
-        std::shared_ptr<HttpRequest> request = it->second.lock();
-        core.active.erase(it);
-        if (request) request->Complete(int(result));
+        std::shared_ptr<HttpRequest> request = it == core.active.end() ? nullptr : it->second.lock();
+        if (request) {
+            request->Complete(int(result));  // takes the transfer down as it releases it
+            continue;
+        }
+        if (it != core.active.end()) core.active.erase(it);
+        TakeDown(curl, easy);
     }
 }
 
 // ---- request ----
 
 void HttpRequest::Start(HttpClientCore* core) {
-    if (!core->Settle(false)) {
+    if (!core->Settle()) {
         core->waiting.push_back(weak_from_this());  // goes out once the transport is there
         return;
     }
@@ -228,15 +392,27 @@ void HttpRequest::Start(HttpClientCore* core) {
     const CurlApi& curl = *g_curl.load();
     CURL* easy = curl.curl_easy_init();
     if (!easy) return Fail("cannot create a transfer");
+    auto* transfer = new (std::nothrow) Transfer;
+    if (!transfer) {
+        curl.curl_easy_cleanup(easy);
+        return Fail("cannot create a transfer");
+    }
     easy_ = easy;
     const HttpSettings& settings = core->settings;
+    transfer->maxBodyBytes = settings.maxBodyBytes;
     maxBodyBytes_ = settings.maxBodyBytes;
 
-    CURLcode rc = CURLE_OK;
+    CURLcode rc = curl.curl_easy_setopt(easy, CURLOPT_PRIVATE, static_cast<void*>(transfer));
+    if (rc != CURLE_OK) {
+        curl.curl_easy_cleanup(easy);
+        delete transfer;
+        easy_ = nullptr;
+        return Fail(curl.curl_easy_strerror(rc));
+    }
     auto set = [&](CURLoption option, auto value) {
         if (rc == CURLE_OK) rc = curl.curl_easy_setopt(easy, option, value);
     };
-    set(CURLOPT_ERRORBUFFER, errorText_);
+    set(CURLOPT_ERRORBUFFER, transfer->errorText);
     set(CURLOPT_URL, url_.c_str());
     // Only TLS, for the first hop and for every redirect.
 #if LIBCURL_VERSION_NUM >= 0x075500
@@ -268,16 +444,17 @@ void HttpRequest::Start(HttpClientCore* core) {
 #endif
     set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(settings.maxBodyBytes));
     set(CURLOPT_WRITEFUNCTION, &HttpRequest::OnData);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+    set(CURLOPT_WRITEDATA, static_cast<void*>(transfer));
 
     const bool hasBody = !requestBody_.empty();
     if (method_ == HttpMethod::GET && !hasBody) {
         set(CURLOPT_HTTPGET, 1L);
     } else {
         // A body goes out from memory; without POSTFIELDS the transport would read stdin.
+        transfer->postBody = requestBody_;
         set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(requestBody_.size()));
-        set(CURLOPT_POSTFIELDS, requestBody_.data());
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(transfer->postBody.size()));
+        set(CURLOPT_POSTFIELDS, transfer->postBody.data());
         if (method_ != HttpMethod::POST) set(CURLOPT_CUSTOMREQUEST, MethodName(method_).data());
     }
 
@@ -292,25 +469,30 @@ void HttpRequest::Start(HttpClientCore* core) {
         }
         list = grown;
     }
-    headerList_ = list;
+    transfer->headers = list;
     if (list) set(CURLOPT_HTTPHEADER, list);
 
     if (rc != CURLE_OK) return Fail(curl.curl_easy_strerror(rc));
-    const CURLMcode added = curl.curl_multi_add_handle(core->multi, easy);
-    if (added != CURLM_OK) return Fail(curl.curl_multi_strerror(added));
+    // Handed over: until it comes back done, the transfer is the transport's.
     core->active.emplace(easy, weak_from_this());
+    {
+        std::lock_guard<std::mutex> lock(core->mutex);
+        core->toAdd.push_back(easy);
+    }
+    core->Wake();
 }
 
+// On the transport's thread: `self` is the transfer, never the request, which may be gone.
 std::size_t HttpRequest::OnData(char* data, std::size_t size, std::size_t count, void* self) {
-    auto* request = static_cast<HttpRequest*>(self);
+    auto* transfer = static_cast<Transfer*>(self);
     const std::size_t bytes = size * count;
     // Anything but the full count stops the transfer.
-    if (bytes > request->maxBodyBytes_ - request->body_.size()) {
-        request->tooLarge_ = true;
+    if (bytes > transfer->maxBodyBytes - transfer->body.size()) {
+        transfer->tooLarge = true;
         return 0;
     }
     try {
-        request->body_.append(data, bytes);
+        transfer->body.append(data, bytes);
     } catch (...) {
         return 0;  // never let an exception unwind through the transport
     }
@@ -321,8 +503,18 @@ void HttpRequest::Complete(int curlCode) {
     const CurlApi& curl = *g_curl.load();  // a transfer finished: the library is there
     const auto code = CURLcode(curlCode);
     long status = 0;
-    if (easy_) curl.curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    Transfer* transfer = nullptr;
+    if (easy_) {
+        curl.curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        curl.curl_easy_getinfo(easy_, CURLINFO_PRIVATE, reinterpret_cast<char**>(&transfer));
+    }
     status_ = status;
+    if (transfer) {
+        body_ = std::move(transfer->body);
+        tooLarge_ = transfer->tooLarge;
+        std::memcpy(errorText_, transfer->errorText, sizeof errorText_);
+        errorText_[sizeof errorText_ - 1] = 0;
+    }
     if (code == CURLE_OK) {
         Release();
         state_ = State::Done;
@@ -337,20 +529,28 @@ void HttpRequest::Complete(int curlCode) {
 }
 
 void HttpRequest::Release() {
-    // A transfer or a header list exists only once the library is there.
+    // A transfer exists only once the library is there.
+    if (!easy_) return;
     const CurlApi* curl = g_curl.load();
-    if (easy_) {
-        if (std::shared_ptr<HttpClientCore> core = core_.lock()) {
-            core->active.erase(easy_);
-            if (core->multi) curl->curl_multi_remove_handle(core->multi, easy_);
+    CURL* easy = static_cast<CURL*>(easy_);
+    easy_ = nullptr;
+    std::shared_ptr<HttpClientCore> core = core_.lock();
+    const bool handedOver = core && core->active.erase(easy);
+    if (core && core->multi && !core->onMainThread) {
+        // The transport's thread takes it down: wherever the transfer has got to when it was
+        // still handed over, and off the frame either way.
+        {
+            std::lock_guard<std::mutex> lock(core->mutex);
+            core->toRemove.push_back(easy);
         }
-        curl->curl_easy_cleanup(easy_);
-        easy_ = nullptr;
+        core->Wake();
+        return;
     }
-    if (headerList_) {
-        curl->curl_slist_free_all(static_cast<curl_slist*>(headerList_));
-        headerList_ = nullptr;
+    if (handedOver && core->multi) {  // moved by Poll: taken down there
+        core->toRemove.push_back(easy);
+        return;
     }
+    TakeDown(*curl, easy);  // never handed over, or taken back done
 }
 
 }  // namespace gq

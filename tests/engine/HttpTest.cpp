@@ -204,6 +204,23 @@ TEST_F(HttpTest, DroppingARequestInFlightCancelsIt) {
     PollFrames(client, 5);
 }
 
+// The transfers move beside the frames: a reply that came in while no frame ran is there at the
+// next frame's poll. (Moved by the frames, its connection and handshake alone take several.)
+TEST_F(HttpTest, AReplyTravelsBetweenFramesAndIsTakenAtTheNextPoll) {
+    HttpClient client(Trusting());
+    auto first = JsonGet(client, server_->TrustedUrl("/ok.json"));
+    first->Send();
+    ASSERT_TRUE(PollUntilDone(client, *first));  // the transport is up
+    auto request = JsonGet(client, server_->TrustedUrl("/ok.json"));
+    request->Send();
+    std::this_thread::sleep_for(3s);
+    client.Poll();
+    ASSERT_TRUE(request->IsDone());
+    EXPECT_TRUE(request->Succeeded()) << request->Error();
+    EXPECT_FALSE(request->Body().empty());
+    EXPECT_EQ(client.InFlight(), 0u);
+}
+
 // The windowed game loads the transport only after its first frame: what is sent before waits
 // for it, counts as in flight, and goes out once the transport is there.
 TEST_F(HttpTest, RequestsSentBeforeTheTransportWaitForIt) {

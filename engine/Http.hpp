@@ -1,7 +1,9 @@
 #pragma once
-// The engine's HTTP client. Everything happens on the main thread: Send() only hands the
-// transfer to the client, and the client's Poll(), called once per frame, moves every
-// transfer forward without blocking. A waiting sequence looks at IsDone() each frame.
+// The engine's HTTP client. The game speaks to it on the main thread only: Send() hands the
+// transfer to the client, and the client's Poll(), called once per frame, completes the
+// transfers that have finished, without blocking. The bytes travel beside the frames (on the
+// desktop, on the transport's own thread; in the browser, in the page's fetch()), or, where
+// no thread can be made, Poll moves them. A waiting sequence looks at IsDone() each frame.
 //
 // Ownership: the game holds requests through shared_ptr; the client only knows them
 // weakly. Dropping the last reference to a request in flight cancels it on the spot, and
@@ -46,7 +48,8 @@ public:
 
     // Starts loading the transport on a thread of its own, if it has not started yet.
     void StartTransport();
-    // Once per frame: advances every transfer and completes the finished ones. Never blocks.
+    // Once per frame: completes the finished transfers (and moves them all, where the
+    // transport has no thread). Never blocks.
     void Poll();
     // Requests sent and not yet completed.
     std::size_t InFlight() const;
@@ -108,10 +111,9 @@ private:
 
     State state_ = State::Idle;
     void* easy_ = nullptr;         // the transfer while in flight
-    void* headerList_ = nullptr;   // the header lines handed to the transfer
     std::size_t maxBodyBytes_ = 0;
     bool tooLarge_ = false;
-    char errorText_[256] = {};     // filled by the transport while in flight
+    char errorText_[256] = {};     // the transport's account of a failure, once the transfer is back
 
     bool succeeded_ = false;
     long status_ = 0;

@@ -20,6 +20,13 @@ struct TextureInfo {
     explicit operator bool() const { return id != 0; }
 };
 
+// What a picture file's header says, read ahead of asking for the picture (see
+// RenderDevice::LookAtPicture).
+struct PictureLook {
+    int width = 0, height = 0;  // pixels
+    int format = 0;             // the backend's own code for how it decodes the file; 0 = unknown
+};
+
 enum class TextAlign { Left, Center, Right };
 
 // Drawing into the virtual 1080 x 1920 screen. Coordinates here are screen pixels with
@@ -33,6 +40,15 @@ public:
     // the file's header and the decoding goes on beside the main thread (a file whose header
     // says nothing is loaded as LoadTexture does). Drawing it, or FinishTextures, waits for it.
     virtual TextureInfo RequestTexture(const std::string& file) { return LoadTexture(file); }
+    // Reads the header of `file` and nothing else, on any thread (it touches no texture), so
+    // that pictures asked for ahead can have their headers read off the main thread. An
+    // unknown format (0) when the backend reads no headers or the file is no picture it knows.
+    virtual PictureLook LookAtPicture(const std::string& file) const { return {}; }
+    // RequestTexture with the header LookAtPicture read; a look of format 0 reads it again here.
+    virtual TextureInfo RequestLookedTexture(const std::string& file, const PictureLook& look) {
+        (void)look;
+        return RequestTexture(file);
+    }
     // A scene load begins: until FinishTextures ends it, requests may spend the main thread's
     // time on the pictures decoded so far (the load frame is waited on anyway). Requests
     // between loads (a level fetching the next level's pictures while it plays) only start

@@ -41,8 +41,10 @@ std::string Resources::FileFor(const std::string& path, std::initializer_list<co
     return {};
 }
 
-Sprite Resources::LoadSprite(const std::string& path, bool shownAtOnce) {
-    Sprite s = LoadSpriteNow(path);
+Sprite Resources::LoadSprite(const std::string& path, bool shownAtOnce) { return LoadSprite(path, shownAtOnce, nullptr); }
+
+Sprite Resources::LoadSprite(const std::string& path, bool shownAtOnce, const Looked* looked) {
+    Sprite s = LoadSpriteNow(path, looked);
     // In a load, a picture only hidden things ask for is left to the frames after it.
     if (loading_ && renderer_ && s.texture) {
         if (shownAtOnce) {
@@ -54,7 +56,7 @@ Sprite Resources::LoadSprite(const std::string& path, bool shownAtOnce) {
     return s;
 }
 
-Sprite Resources::LoadSpriteNow(const std::string& path) {
+Sprite Resources::LoadSpriteNow(const std::string& path, const Looked* looked) {
     Sprite s;
     s.path = path;
     auto it = textures_.find(path);
@@ -77,9 +79,9 @@ Sprite Resources::LoadSpriteNow(const std::string& path) {
     std::size_t bytes = 0;
     if (renderer_) {
         // The QOI copy decodes several times faster than the PNG it was made from.
-        std::string file = FileFor(path, {".qoi", ".png"});
+        std::string file = looked ? looked->file : FileFor(path, {".qoi", ".png"});
         if (!file.empty()) {
-            tex = renderer_->RequestTexture(file);
+            tex = looked ? renderer_->RequestLookedTexture(file, looked->look) : renderer_->RequestTexture(file);
             if (tex) {
                 ++decodes_;
                 bytes = std::size_t(tex.width) * std::size_t(tex.height) * 4;
@@ -140,6 +142,17 @@ std::vector<std::string> Resources::SpritePathsOfScene(const std::string& sceneF
 void Resources::Prefetch(const std::vector<std::string>& paths) {
     for (const std::string& p : paths) LoadSprite(p);
 }
+
+Resources::Looked Resources::Look(const std::string& path) const {
+    Looked l;
+    l.path = path;
+    l.file = FileFor(path, {".qoi", ".png"});
+    if (!l.file.empty() && renderer_) l.look = renderer_->LookAtPicture(l.file);
+    l.read = true;
+    return l;
+}
+
+void Resources::PrefetchLooked(const Looked& looked) { LoadSprite(looked.path, true, looked.read ? &looked : nullptr); }
 
 std::uint32_t Resources::LoadClip(const std::string& path) {
     auto it = clips_.find(path);

@@ -43,6 +43,20 @@ public:
     // are ready by the end of the scene's load. Between loads (the next level's pictures asked
     // for while this one plays) the picture budget is kept at the next load, not in the frame.
     void Prefetch(const std::vector<std::string>& paths);
+    // A picture to be asked for later, its file found and its header read ahead.
+    struct Looked {
+        std::string path;  // resource path
+        std::string file;  // "" when the path names no picture file
+        PictureLook look;
+        bool read = false;  // whether Look has found the file and read the header
+    };
+    // Finds the file of `path` and reads its header. Safe on any thread: it reads only the
+    // asset folder and the renderer's LookAtPicture, never what the pictures asked for hold.
+    Looked Look(const std::string& path) const;
+    // Whether `path` has been asked for before (asking again reads nothing).
+    bool Knows(const std::string& path) const { return textures_.count(path) != 0; }
+    // Prefetch of one picture, touching no file when Look has looked at it.
+    void PrefetchLooked(const Looked& looked);
     std::uint32_t LoadClip(const std::string& path);
     AudioDevice* Audio() const { return audio_; }
     RenderDevice* Renderer() const { return renderer_; }
@@ -77,7 +91,8 @@ private:
         std::uint64_t lastUse = 0;  // when it was last asked for
     };
     void KeepWithinBudget(std::size_t incoming);
-    Sprite LoadSpriteNow(const std::string& path);
+    Sprite LoadSpriteNow(const std::string& path, const Looked* looked = nullptr);
+    Sprite LoadSprite(const std::string& path, bool shownAtOnce, const Looked* looked);
 
     std::string assetDir_;
     RenderDevice* renderer_;

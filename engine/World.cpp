@@ -524,7 +524,11 @@ void World::PrefetchSceneSoon(int buildIndex) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return;  // reading a theme's picture here would hold up the frame by some 10 ms
 #endif
-    TakeSpritesComing(true, true);  // one at a time
+    // One scene's names at a time: those of one asked for before join the queue first.
+    if (spritesComing_.valid()) {
+        std::vector<std::string> paths = spritesComing_.get();
+        spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
+    }
     try {
         spritesComing_ = std::async(std::launch::async, [file = sceneFiles_[std::size_t(buildIndex)]] {
             return Resources::SpritePathsOfScene(file);
@@ -534,28 +538,77 @@ void World::PrefetchSceneSoon(int buildIndex) {
     }
 }
 
+namespace {
+template <class T>
+bool Ready(const std::future<T>& f) {
+    return f.valid() && f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+}  // namespace
+
+bool World::LookAhead() {
+    if (looking_.valid()) return true;
+    if (spritesAsked_.empty()) return true;
+    // Pictures asked for before are asked for again in their turn (that keeps them for this
+    // scene) without a look at their files.
+    std::vector<Resources::Looked> batch(spritesAsked_.size());
+    std::vector<std::size_t> unknown;
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        batch[i].path = spritesAsked_[i];
+        if (!resources_->Knows(batch[i].path)) unknown.push_back(i);
+    }
+    try {
+        looking_ = std::async(std::launch::async, [res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
+            for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
+            return std::move(batch);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
+    spritesAsked_.clear();
+    return true;
+}
+
 void World::TakeSpritesComing(bool wait, bool all) {
-    if (spritesComing_.valid() && (wait || spritesComing_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)) {
+    if (spritesComing_.valid() && (wait || Ready(spritesComing_))) {
         std::vector<std::string> paths = spritesComing_.get();
         spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
     }
-    if (spritesAsked_.empty()) return;
-    if (all) {
-        std::vector<std::string> now = std::move(spritesAsked_);
+    if (looking_.valid() && (all || Ready(looking_))) {
+        std::vector<Resources::Looked> batch = looking_.get();
+        looked_.insert(looked_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    }
+    if (!resources_) {
         spritesAsked_.clear();
-        if (resources_) resources_->Prefetch(now);
+        looked_.clear();
         return;
     }
-    // Asking reads each picture's header: a few at a time, so that no frame takes them all,
-    // and fewer on a busy machine, where a header can take half a millisecond.
-    const auto t0 = std::chrono::steady_clock::now();
-    std::size_t n = 0;
-    while (n < spritesAsked_.size() && n < kSpritesAskedPerFrame &&
-           (n == 0 || std::chrono::steady_clock::now() - t0 < kAskingPerFrame)) {
-        if (resources_) resources_->Prefetch({spritesAsked_[n]});
-        ++n;
+    if (all) {
+        for (const Resources::Looked& l : looked_) resources_->PrefetchLooked(l);
+        looked_.clear();
+        std::vector<std::string> now = std::move(spritesAsked_);
+        spritesAsked_.clear();
+        resources_->Prefetch(now);
+        return;
     }
-    spritesAsked_.erase(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
+    if (!LookAhead()) {
+        // No thread for the headers: they are read here, a few at a time, so that no frame
+        // takes them all, and fewer on a busy machine, where a header can take half a
+        // millisecond.
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t n = 0;
+        while (n < spritesAsked_.size() && n < kSpritesAskedPerFrame &&
+               (n == 0 || std::chrono::steady_clock::now() - t0 < kAskingPerFrame)) {
+            resources_->Prefetch({spritesAsked_[n]});
+            ++n;
+        }
+        spritesAsked_.erase(spritesAsked_.begin(), spritesAsked_.begin() + std::ptrdiff_t(n));
+    }
+    // Those looked at only go to the decoder, still a few a frame: each decode started between
+    // loads competes with the frames for the cores.
+    for (std::size_t n = 0; n < kSpritesAskedPerFrame && !looked_.empty(); ++n) {
+        resources_->PrefetchLooked(looked_.front());
+        looked_.pop_front();
+    }
 }
 
 void World::PrepareScene(int buildIndex) {

@@ -24,11 +24,11 @@
 #include "Input.hpp"
 #include "ObjectRef.hpp"
 #include "ParsedFiles.hpp"
+#include "Resources.hpp"
 
 namespace gq {
 
 class Camera;
-class Resources;
 class RenderDevice;
 
 class World {
@@ -73,7 +73,9 @@ public:
     // scene loads, at the latest). Without threads nothing is asked for.
     void PrefetchSceneSoon(int buildIndex);
     // Asks for these pictures the same way, a few a frame (after any names asked for before).
-    // Asking reads each picture's header and hands it to the decoder: some 0.1 ms a picture.
+    // Each picture's header is read on a thread first (some 20 us a picture, up to half a
+    // millisecond on a busy machine); asking then only hands it to the decoder. Without
+    // threads the headers are read as the pictures are asked for.
     void PrefetchSoon(const std::vector<std::string>& paths);
     // The same for the pictures a small scene's file names (the menu's, after the game's last
     // level), its file read here and now (about a millisecond), so that they are asked for
@@ -82,7 +84,7 @@ public:
     // How many pictures asked for ahead one frame's end asks for, at most, and for how long
     // it goes on asking (one at least).
     static constexpr std::size_t kSpritesAskedPerFrame = 8;
-    static constexpr std::chrono::microseconds kAskingPerFrame{1000};
+    static constexpr std::chrono::microseconds kAskingPerFrame{1000};  // headers read here
     // Starts reading a scene's files beside the main thread (the theme whose intro panel is
     // up), so that its load does not parse them.
     void PrepareScene(int buildIndex);
@@ -165,10 +167,17 @@ private:
     Resources* resources_;
     ParsedFiles parsed_;  // scene files read before, for the next load of the same scene
     std::future<std::vector<std::string>> spritesComing_;  // PrefetchSceneSoon's names, being read
-    std::vector<std::string> spritesAsked_;                // and those read, still to ask for
+    std::vector<std::string> spritesAsked_;                // and those read, still to look at
+    // Their files found and headers read on a thread, a batch at a time, then those looked at,
+    // still to ask for. Asking for a picture looked at touches no file.
+    std::future<std::vector<Resources::Looked>> looking_;
+    std::deque<Resources::Looked> looked_;
     // Asks for the names read: all of them when `all`, else a few. `wait` waits for names still
     // being read; otherwise they are taken only once read.
     void TakeSpritesComing(bool wait, bool all);
+    // Starts reading the headers of the names read, unless a batch is being read; false when
+    // there is no thread for it.
+    bool LookAhead();
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<GameObject*> order_;

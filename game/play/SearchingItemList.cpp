@@ -32,11 +32,12 @@ void SearchingItemList::Awake() {
     // The level Start will settle on, read the way it reads it (and nothing written).
     std::string key = PrefKeys::StoredLevel(StaticClass::currentScene);
     int stored = Prefs().HasKey(key) ? Prefs().GetInt(key, -1) : 0;
-    PrefetchLevel(stored >= 0 && stored <= 2 ? stored : 0);
+    PrefetchLevel(stored >= 0 && stored <= 2 ? stored : 0, false);
 }
 
-void SearchingItemList::PrefetchLevel(int level) {
-    Resources* res = gameObject->GetWorld().Res();
+void SearchingItemList::PrefetchLevel(int level, bool soon) {
+    World& world = gameObject->GetWorld();
+    Resources* res = world.Res();
     if (!res) return;
     const Constants::ThemeList* theme = Constants::ThemeListFor(StaticClass::currentScene);
     const Constants::LevelList* items = theme && std::size_t(level) < theme->size() ? &(*theme)[std::size_t(level)]
@@ -48,7 +49,8 @@ void SearchingItemList::PrefetchLevel(int level) {
         paths.push_back("Textures/name_panel/name_panel_" + std::to_string(id));
     }
     for (int d = 1; d <= 5; ++d) paths.push_back("Textures/button/" + std::to_string(d) + "_text");
-    res->Prefetch(paths);
+    if (soon) world.PrefetchSoon(paths);
+    else res->Prefetch(paths);
 }
 
 namespace {
@@ -302,7 +304,7 @@ void SearchingItemList::CompleteLevel() {
     // pictures decode meanwhile.
     int lastTheme = int(Constants::menuTitle.size()) - 1;
     if (StaticClass::currentLevel < 2) {
-        PrefetchLevel(StaticClass::currentLevel + 1);
+        PrefetchLevel(StaticClass::currentLevel + 1, true);
     } else if (StaticClass::currentScene < lastTheme) {
         gameObject->GetWorld().PrepareScene(StaticClass::currentScene + 2);
         gameObject->GetWorld().PrefetchSceneSoon(StaticClass::currentScene + 2);

@@ -94,8 +94,9 @@ private:
     void GetCurrentScene();
     void LoadListItems();
     void InitHiddenItemList();
-    // Starts decoding a level's bar icons, name labels and find numbers.
-    void PrefetchLevel(int level);
+    // Starts decoding a level's bar icons, name labels and find numbers: at once in the load
+    // (Awake), or `soon`, a few a frame with their headers read on a thread (a play frame).
+    void PrefetchLevel(int level, bool soon);
     void UpdateHiddenItemVisible();
     void RegisterEventHandlers(InterstitialAd& ad);
     // The banner of the process, when ads are on (logs "!!!!!!!! ").

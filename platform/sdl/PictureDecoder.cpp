@@ -326,7 +326,7 @@ bool PictureDecoder::CanStart() const {
            (mostAtOnce_ == 0 || running_.size() < mostAtOnce_);
 }
 
-void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind) {
+void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind, bool wake) {
     if (!started_) Start();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -336,7 +336,15 @@ void PictureDecoder::Submit(std::uint32_t id, const std::string& file, PictureHe
         // decodes allowed at once under way) can take the main thread's core from it.
         if (!CanStart()) return;
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
+}
+
+void PictureDecoder::WakeForQueued() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!CanStart()) return;
+    }
+    wake_.notify_all();
 }
 
 void PictureDecoder::SetFormat(Uint32 format) {

@@ -65,7 +65,11 @@ public:
     PictureDecoder(const PictureDecoder&) = delete;
     PictureDecoder& operator=(const PictureDecoder&) = delete;
 
-    void Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind);
+    // Queues a decode. `wake` false leaves the workers asleep until WakeForQueued: a thread
+    // woken costs the caller a system call, and now and then its core.
+    void Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind, bool wake = true);
+    // Wakes workers for the decodes queued without waking them, in one call.
+    void WakeForQueued();
     // Pictures with alpha decoded from now on come in `format` (SDL_PIXELFORMAT_UNKNOWN: as
     // the file gives them), so that making a texture of them is a copy instead of a conversion
     // on the main thread.

@@ -178,7 +178,18 @@ TextureInfo SdlRenderDevice::LoadTexture(const std::string& file) {
     return info;
 }
 
-TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
+TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) { return Request(file, nullptr); }
+
+PictureLook SdlRenderDevice::LookAtPicture(const std::string& file) const {
+    PictureHeader h = ReadPictureHeader(file);
+    return {h.width, h.height, int(h.kind)};
+}
+
+TextureInfo SdlRenderDevice::RequestLookedTexture(const std::string& file, const PictureLook& look) {
+    return Request(file, &look);
+}
+
+TextureInfo SdlRenderDevice::Request(const std::string& file, const PictureLook* look) {
     // In a load, making textures of what is decoded keeps few pictures waiting in memory; in a
     // play frame it would cost that frame what the drawing spreads over several.
     if (loading_) UploadFinished();
@@ -187,11 +198,18 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
         p.deferred = false;
         if (!p.tex.texture && !p.pixels && !p.decoding && !p.making && !p.failed) {  // released: read it again
             p.decoding = true;
-            decoder_->Submit(it->second.id, p.file, p.kind);
+            Submit(it->second.id, p.file, p.kind);
         }
         return it->second;
     }
-    PictureHeader h = ReadPictureHeader(file);
+    PictureHeader h;
+    if (look && (look->format == int(PictureHeader::Kind::Png) || look->format == int(PictureHeader::Kind::Qoi))) {
+        h.kind = PictureHeader::Kind(look->format);
+        h.width = look->width;
+        h.height = look->height;
+    } else {
+        h = ReadPictureHeader(file);
+    }
     if (h.kind == PictureHeader::Kind::None) return LoadTexture(file);
     TextureInfo info{nextTextureId_++, h.width, h.height};
     Picture& p = textures_[info.id];
@@ -201,8 +219,21 @@ TextureInfo SdlRenderDevice::RequestTexture(const std::string& file) {
     p.tex.height = h.height;
     p.decoding = true;
     texturesByFile_[file] = info;
-    decoder_->Submit(info.id, file, h.kind);
+    Submit(info.id, file, h.kind);
     return info;
+}
+
+void SdlRenderDevice::Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind) {
+    // Between loads, the decodes a frame asks for start together as its drawing begins: one
+    // worker woken for them all, after the frame's steps.
+    decoder_->Submit(id, file, kind, loading_);
+    if (!loading_) wakeForQueued_ = true;
+}
+
+void SdlRenderDevice::WakeDecoders() {
+    if (!wakeForQueued_) return;
+    wakeForQueued_ = false;
+    decoder_->WakeForQueued();
 }
 
 void SdlRenderDevice::Upload(std::uint32_t id, SDL_Surface* surface, double decodeMs, bool waited,
@@ -395,6 +426,7 @@ SDL_Texture* SdlRenderDevice::Ready(std::uint32_t id) {
 }
 
 void SdlRenderDevice::BeginLoad() {
+    WakeDecoders();
     loading_ = true;
     decoder_->SetMostAtOnce(0);  // the load waits for them
 }
@@ -420,6 +452,7 @@ void SdlRenderDevice::FinishTextures() {
 }
 
 void SdlRenderDevice::PrepareTextures() {
+    WakeDecoders();
     // Bands under way first; the pictures decoded since wait while they are made.
     auto t0 = std::chrono::steady_clock::now();
     if (!MakeBands(kUploadMsPerFrame))

@@ -43,6 +43,9 @@ public:
     TextureInfo LoadTexture(const std::string& file) override;
     // PNG and QOI files are decoded on worker threads; others load as LoadTexture does.
     TextureInfo RequestTexture(const std::string& file) override;
+    // The look's format is the PictureHeader kind.
+    PictureLook LookAtPicture(const std::string& file) const override;
+    TextureInfo RequestLookedTexture(const std::string& file, const PictureLook& look) override;
     void BeginLoad() override;
     void SetDeferred(std::uint32_t id, bool deferred) override;
     void FinishTextures() override;
@@ -96,6 +99,13 @@ public:
     static constexpr std::size_t kMaxCachedTextBytes = 64u << 20;  // bytes of pixels
 
 private:
+    // RequestTexture's work, with the header when it was read ahead (else null: read here).
+    TextureInfo Request(const std::string& file, const PictureLook* look);
+    // Hands a decode to the workers; between loads they wake for it at WakeDecoders (the next
+    // PrepareTextures, or a load's beginning).
+    void Submit(std::uint32_t id, const std::string& file, PictureHeader::Kind kind);
+    void WakeDecoders();
+    bool wakeForQueued_ = false;
     struct Texture {
         SDL_Texture* texture = nullptr;
         int width = 0, height = 0;

@@ -17,6 +17,7 @@
 #include "engine/FrameLog.hpp"
 #include "engine/Log.hpp"
 #include "engine/Resources.hpp"
+#include "engine/World.hpp"
 #include "platform/Backends.hpp"
 #include "platform/headless/PngRead.hpp"
 #include "tests/support/TestHost.hpp"
@@ -185,6 +186,35 @@ TEST_F(PictureTest, PicturesAskedForBetweenLoadsLeaveTheBudgetToTheNextLoad) {
     EXPECT_EQ(R().TextureBytes(a.id), 0u);
     EXPECT_EQ(R().TextureBytes(b.id), kFullScreenBytes);
     EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
+}
+
+// Pictures asked for ahead have their files found and headers read on a thread; the frames'
+// ends then only hand them to the decoder. They come out as pictures asked for at once do, one
+// asked for before keeps its texture and is not read again, and a name with no file names no
+// picture.
+TEST_F(PictureTest, PicturesAskedForAheadComeOutAsThoseAskedForAtOnce) {
+    MakeRedGreenBlue();
+    Resources res(dir_.Path(), &R(), nullptr);
+    World world(&res);
+    const TextureInfo a = res.LoadSprite("Textures/a").texture;
+    ASSERT_EQ(res.Decodes(), 1);
+    world.PrefetchSoon({"Textures/a", "Textures/b", "Textures/none", "Textures/c"});
+    for (int frame = 0; frame < 5000 && res.Decodes() < 3; ++frame) {
+        world.EndOfFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(res.Decodes(), 3);
+    for (int frame = 0; frame < 10; ++frame) world.EndOfFrame();
+    EXPECT_EQ(res.Decodes(), 3) << "each picture is asked for once";
+    EXPECT_EQ(res.LoadSprite("Textures/a").texture.id, a.id);
+    const TextureInfo b = res.LoadSprite("Textures/b").texture;
+    const TextureInfo c = res.LoadSprite("Textures/c").texture;
+    EXPECT_EQ(b.width, kScreenWidth);
+    EXPECT_EQ(b.height, kScreenHeight);
+    EXPECT_FALSE(res.LoadSprite("Textures/none"));
+    EXPECT_EQ(res.Decodes(), 3);
+    EXPECT_EQ(Centre(Drawn(b)), 0x00FF00FFu);
+    EXPECT_EQ(Centre(Drawn(c)), 0x0000FFFFu);
 }
 
 // The memory of released pictures goes back some frames after a load, once loads have given up

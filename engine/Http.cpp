@@ -105,6 +105,9 @@ struct HttpClientCore {
     // Transfers in flight, on the main thread. Weak on purpose: a request's owner decides its
     // lifetime, and a request removes itself from here before it dies.
     std::unordered_map<CURL*, std::weak_ptr<HttpRequest>> active;
+    // Set up since the last Poll: they go out from the next one, as they did when the frames
+    // moved the transfers, so a request given up in the frame that sent it never goes out.
+    std::vector<CURL*> toHandOver;
 
     // Between the threads, under `mutex`.
     std::mutex mutex;
@@ -359,6 +362,14 @@ void HttpClient::Poll() {
     HttpClientCore& core = *core_;
     if (!core.Settle() || core.active.empty() || !core.multi) return;
     const CurlApi& curl = *g_curl.load();  // there with the transfer machinery
+    if (!core.toHandOver.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(core.mutex);
+            core.toAdd.insert(core.toAdd.end(), core.toHandOver.begin(), core.toHandOver.end());
+        }
+        core.toHandOver.clear();
+        core.Wake();
+    }
     if (core.onMainThread) Pump(core, curl);
     std::vector<std::pair<CURL*, CURLcode>> done;
     {
@@ -473,13 +484,10 @@ void HttpRequest::Start(HttpClientCore* core) {
     if (list) set(CURLOPT_HTTPHEADER, list);
 
     if (rc != CURLE_OK) return Fail(curl.curl_easy_strerror(rc));
-    // Handed over: until it comes back done, the transfer is the transport's.
+    // Handed over at the next Poll: from then until it comes back done, the transfer is the
+    // transport's.
     core->active.emplace(easy, weak_from_this());
-    {
-        std::lock_guard<std::mutex> lock(core->mutex);
-        core->toAdd.push_back(easy);
-    }
-    core->Wake();
+    core->toHandOver.push_back(easy);
 }
 
 // On the transport's thread: `self` is the transfer, never the request, which may be gone.
@@ -535,10 +543,11 @@ void HttpRequest::Release() {
     CURL* easy = static_cast<CURL*>(easy_);
     easy_ = nullptr;
     std::shared_ptr<HttpClientCore> core = core_.lock();
-    const bool handedOver = core && core->active.erase(easy);
+    // Sent since the last Poll, it never went out.
+    const bool handedOver = core && core->active.erase(easy) && !Erase(core->toHandOver, easy);
     if (core && core->multi && !core->onMainThread) {
-        // The transport's thread takes it down: wherever the transfer has got to when it was
-        // still handed over, and off the frame either way.
+        // The transport's thread takes every transfer down, off the frame: one still handed
+        // over wherever it has got to.
         {
             std::lock_guard<std::mutex> lock(core->mutex);
             core->toRemove.push_back(easy);
@@ -546,11 +555,11 @@ void HttpRequest::Release() {
         core->Wake();
         return;
     }
-    if (handedOver && core->multi) {  // moved by Poll: taken down there
+    if (handedOver) {  // in the multi handle, which only Poll touches here
         core->toRemove.push_back(easy);
         return;
     }
-    TakeDown(*curl, easy);  // never handed over, or taken back done
+    TakeDown(*curl, easy);
 }
 
 }  // namespace gq

@@ -204,8 +204,9 @@ TEST_F(HttpTest, DroppingARequestInFlightCancelsIt) {
     PollFrames(client, 5);
 }
 
-// The transfers move beside the frames: a reply that came in while no frame ran is there at the
-// next frame's poll. (Moved by the frames, its connection and handshake alone take several.)
+// The transfers move beside the frames: a request goes out at the first frame's poll after it
+// was sent, and a reply that came in while no frame ran is there at the next one. (Moved by the
+// frames, its connection and handshake alone would take several.)
 TEST_F(HttpTest, AReplyTravelsBetweenFramesAndIsTakenAtTheNextPoll) {
     HttpClient client(Trusting());
     auto first = JsonGet(client, server_->TrustedUrl("/ok.json"));
@@ -213,6 +214,7 @@ TEST_F(HttpTest, AReplyTravelsBetweenFramesAndIsTakenAtTheNextPoll) {
     ASSERT_TRUE(PollUntilDone(client, *first));  // the transport is up
     auto request = JsonGet(client, server_->TrustedUrl("/ok.json"));
     request->Send();
+    client.Poll();
     std::this_thread::sleep_for(3s);
     client.Poll();
     ASSERT_TRUE(request->IsDone());

@@ -72,7 +72,7 @@ public:
     // The scene loader's calls: a scene's load begins; it has been built and woken.
     void BeginScene();
     void EndSceneLoad();
-    // The end of a frame that changes no scene (the world's end-of-frame step).
+    // The end of a frame that changes no scene, once it is drawn (World::AfterDraw).
     void EndOfFrame();
     // Bytes of picture pixels the game may keep; pictures the running scene uses are kept
     // whatever their size. Default 48 MiB.

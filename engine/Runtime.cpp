@@ -65,9 +65,10 @@ bool Runtime::Frame() {
     step(FrameLog::kEnd);
     auto logicDone = Clock::now();
 
-    // 7. drawing
+    // 7. drawing, then what can wait until the frame is drawn
     if (drawEveryFrame_) DrawNow();
     else platform_.Renderer().PrepareTextures();  // what the next load would otherwise wait on
+    world_.AfterDraw();
     step(FrameLog::kDraw);
 
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();

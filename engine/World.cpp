@@ -817,13 +817,18 @@ void World::EndOfFrame() {
         for (GameObject* o : dead) Free(o);
     }
     TakeSpritesComing(false, false);
+    loadedThisFrame_ = pendingScene_ >= 0;
     if (pendingScene_ >= 0) {
         int next = pendingScene_;
         pendingScene_ = -1;
         LoadSceneNow(next);
-    } else if (resources_) {
-        resources_->EndOfFrame();  // not beside a load, which has enough to do
     }
+}
+
+void World::AfterDraw() {
+    // Not beside a load, which has enough to do.
+    if (resources_ && !loadedThisFrame_) resources_->EndOfFrame();
+    loadedThisFrame_ = false;
 }
 
 bool World::PointerOverUi(Vec2 screen) const {

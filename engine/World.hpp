@@ -117,6 +117,9 @@ public:
     void RunSequences();
     void EndOfFrame();
     void Draw(RenderDevice& device) const;
+    // Once the frame is drawn (or would have been): the resources' housekeeping, such as
+    // giving memory back, which need not hold up the frame's drawing.
+    void AfterDraw();
 
     // Ray from the main camera through a screen point: the nearest active object whose hit
     // area contains it, within maxDistance of the camera along the view.
@@ -218,6 +221,7 @@ private:
     std::vector<GameObject*> cameras_, hitAreas_, sprites_, buttons_, pressables_, canvases_;
     std::vector<GameObject*> scratch_;
     std::vector<GameObject*> gone_;  // EndOfFrame's: the dead objects of one list
+    bool loadedThisFrame_ = false;   // EndOfFrame replaced the scene
     int pointerEveryFrame_ = 0;  // live components that take the pointer notification every frame
     int pointerOnPress_ = 0;     // live components that act on it only in a press's frame
 };

@@ -529,13 +529,8 @@ void World::PrefetchSceneSoon(int buildIndex) {
         std::vector<std::string> paths = spritesComing_.get();
         spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
     }
-    try {
-        spritesComing_ = std::async(std::launch::async, [file = sceneFiles_[std::size_t(buildIndex)]] {
-            return Resources::SpritePathsOfScene(file);
-        });
-    } catch (const std::system_error&) {
-        // No thread to spare: nothing is asked for ahead.
-    }
+    // Without a thread to spare nothing is asked for ahead (the future stays empty).
+    spritesComing_ = background_.Run([file = sceneFiles_[std::size_t(buildIndex)]] { return Resources::SpritePathsOfScene(file); });
 }
 
 namespace {
@@ -556,14 +551,11 @@ bool World::LookAhead() {
         batch[i].path = spritesAsked_[i];
         if (!resources_->Knows(batch[i].path)) unknown.push_back(i);
     }
-    try {
-        looking_ = std::async(std::launch::async, [res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
-            for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
-            return std::move(batch);
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
+    looking_ = background_.Run([res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
+        for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
+        return std::move(batch);
+    });
+    if (!looking_.valid()) return false;
     spritesAsked_.clear();
     return true;
 }

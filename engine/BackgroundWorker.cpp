@@ -14,6 +14,11 @@ BackgroundWorker::~BackgroundWorker() {
 }
 
 bool BackgroundWorker::Queue(std::function<void()> job) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A page without threads: the thread's stand-ins there never run anything.
+    (void)job;
+    return false;
+#endif
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (noThread_) return false;

@@ -529,8 +529,13 @@ void World::PrefetchSceneSoon(int buildIndex) {
         std::vector<std::string> paths = spritesComing_.get();
         spritesAsked_.insert(spritesAsked_.end(), paths.begin(), paths.end());
     }
-    // Without a thread to spare nothing is asked for ahead (the future stays empty).
-    spritesComing_ = background_.Run([file = sceneFiles_[std::size_t(buildIndex)]] { return Resources::SpritePathsOfScene(file); });
+    try {
+        spritesComing_ = std::async(std::launch::async, [file = sceneFiles_[std::size_t(buildIndex)]] {
+            return Resources::SpritePathsOfScene(file);
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: nothing is asked for ahead.
+    }
 }
 
 namespace {
@@ -541,6 +546,9 @@ bool Ready(const std::future<T>& f) {
 }  // namespace
 
 bool World::LookAhead() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return false;  // a page without threads: the headers are read here
+#endif
     if (looking_.valid()) return true;
     if (spritesAsked_.empty()) return true;
     // Pictures asked for before are asked for again in their turn (that keeps them for this
@@ -551,11 +559,14 @@ bool World::LookAhead() {
         batch[i].path = spritesAsked_[i];
         if (!resources_->Knows(batch[i].path)) unknown.push_back(i);
     }
-    looking_ = background_.Run([res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
-        for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
-        return std::move(batch);
-    });
-    if (!looking_.valid()) return false;
+    try {
+        looking_ = std::async(std::launch::async, [res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
+            for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
+            return std::move(batch);
+        });
+    } catch (const std::system_error&) {
+        return false;
+    }
     spritesAsked_.clear();
     return true;
 }

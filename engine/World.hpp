@@ -19,7 +19,6 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "BackgroundWorker.hpp"
 #include "FieldReader.hpp"
 #include "GameObject.hpp"
 #include "Input.hpp"
@@ -176,7 +175,6 @@ private:
     // still to ask for. Asking for a picture looked at touches no file.
     std::future<std::vector<Resources::Looked>> looking_;
     std::deque<Resources::Looked> looked_;
-    BackgroundWorker background_;  // reads the names and the headers
     // Asks for the names read: all of them when `all`, else a few. `wait` waits for names still
     // being read; otherwise they are taken only once read.
     void TakeSpritesComing(bool wait, bool all);

@@ -169,6 +169,7 @@ std::uint32_t Resources::LoadClip(const std::string& path) {
 void Resources::BeginScene() {
     if (renderer_) renderer_->BeginLoad();
     loading_ = true;
+    releasedInLoad_ = 0;
     ++scene_;
     idleLeft_ = true;
     idleSorted_ = false;
@@ -178,6 +179,7 @@ void Resources::BeginScene() {
 
 void Resources::EndSceneLoad() {
     loading_ = false;
+    releasedInLoad_ = 0;
     if (!renderer_) return;
     // The pictures of scenes left behind go before the rest of this scene's become textures,
     // so that those find the memory given up (above all after pictures asked for between
@@ -212,10 +214,15 @@ std::size_t Resources::PictureBytes() const {
 }
 
 void Resources::KeepWithinBudget(std::size_t incoming) {
-    if (!renderer_ || heldAtMost_ + incoming <= budget_ || (loading_ && !idleLeft_)) return;
+    // In a load nothing is drawn, so what it released stays released until the load ends: taken
+    // off the bound until then, a load over the budget adds up its pictures only when it must
+    // release more, not for every picture it asks for (a seventh of a theme's first load).
+    std::size_t bound = heldAtMost_ - std::min(heldAtMost_, loading_ ? releasedInLoad_ : 0);
+    if (!renderer_ || bound + incoming <= budget_ || (loading_ && !idleLeft_)) return;
     // Released pictures are not taken off heldAtMost_: one drawn again is read again by the
     // renderer without being asked for here, and the bound must still hold.
     heldAtMost_ = PictureBytes();
+    releasedInLoad_ = 0;
     std::size_t total = heldAtMost_ + incoming;
     if (total <= budget_) return;
     // Pictures no scene since the running one began has asked for, least recently used first.
@@ -234,6 +241,7 @@ void Resources::KeepWithinBudget(std::size_t incoming) {
         std::size_t bytes = p.scene < scene_ ? renderer_->TextureBytes(p.texture.id) : 0;
         if (bytes == 0) continue;
         total -= bytes;
+        if (loading_) releasedInLoad_ += bytes;
         renderer_->ReleaseTexture(p.texture.id);
         if (FrameLog::On()) FrameLog::Event("release", *idle_[idleNext_].second);
         releasedSinceTrim_ += bytes;

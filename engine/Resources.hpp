@@ -126,6 +126,7 @@ private:
     // pictures are asked for and released: while within the budget, so is PictureBytes, and
     // nothing is walked.
     std::size_t heldAtMost_ = 0;
+    std::size_t releasedInLoad_ = 0;  // bytes released in this load since heldAtMost_ was exact
     // In a load, whether pictures of the scenes left behind may still be held: once all are
     // released, the budget has nothing more to give up until the load ends.
     bool idleLeft_ = true;

@@ -216,7 +216,7 @@ std::size_t Resources::PictureBytes() const {
 void Resources::KeepWithinBudget(std::size_t incoming) {
     // In a load nothing is drawn, so what it released stays released until the load ends: taken
     // off the bound until then, a load over the budget adds up its pictures only when it must
-    // release more, not for every picture it asks for (a seventh of a theme's first load).
+    // release more, not for every picture it asks for (a seventh of a load's main-thread work).
     std::size_t bound = heldAtMost_ - std::min(heldAtMost_, loading_ ? releasedInLoad_ : 0);
     if (!renderer_ || bound + incoming <= budget_ || (loading_ && !idleLeft_)) return;
     // Released pictures are not taken off heldAtMost_: one drawn again is read again by the

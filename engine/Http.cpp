@@ -31,7 +31,7 @@ namespace {
     X(curl_global_init) X(curl_easy_init) X(curl_easy_cleanup) X(curl_easy_getinfo)                \
     X(curl_easy_setopt) X(curl_easy_strerror) X(curl_multi_init) X(curl_multi_cleanup)             \
     X(curl_multi_perform) X(curl_multi_info_read) X(curl_multi_add_handle)                         \
-    X(curl_multi_remove_handle) X(curl_multi_strerror) X(curl_slist_append) X(curl_slist_free_all) \
+    X(curl_multi_remove_handle) X(curl_slist_append) X(curl_slist_free_all)                        \
     X(curl_multi_poll) X(curl_multi_wakeup)
 
 struct CurlApi {
@@ -245,6 +245,21 @@ void Pump(HttpClientCore& core, const CurlApi& curl) {
     }
 }
 
+// The client is going: what it gave up, what is still running, and what it never took back.
+void TakeAllDown(HttpClientCore& core, const CurlApi& curl) {
+    Pump(core, curl);
+    std::lock_guard<std::mutex> lock(core.mutex);
+    for (CURL* easy : core.running) {
+        curl.curl_multi_remove_handle(core.multi, easy);
+        TakeDown(curl, easy);
+    }
+    core.running.clear();
+    for (CURL* easy : core.toAdd) TakeDown(curl, easy);
+    core.toAdd.clear();
+    for (auto& f : core.finished) TakeDown(curl, f.first);
+    core.finished.clear();
+}
+
 // The transport's thread: it loads the library, then moves the transfers until the client goes.
 void RunTransport(HttpClientCore& core) {
     LoadTransport(core);
@@ -260,18 +275,7 @@ void RunTransport(HttpClientCore& core) {
         // Until a transfer can move, something is handed over (Wake), or a second passes.
         curl.curl_multi_poll(core.multi, nullptr, 0, 1000, nullptr);
     }
-    // The client is going: what it gave up, and what it never took back.
-    Pump(core, curl);
-    std::lock_guard<std::mutex> lock(core.mutex);
-    for (CURL* easy : core.running) {
-        curl.curl_multi_remove_handle(core.multi, easy);
-        TakeDown(curl, easy);
-    }
-    core.running.clear();
-    for (CURL* easy : core.toAdd) TakeDown(curl, easy);
-    core.toAdd.clear();
-    for (auto& f : core.finished) TakeDown(curl, f.first);
-    core.finished.clear();
+    TakeAllDown(core, curl);
 }
 
 }  // namespace
@@ -342,15 +346,7 @@ void CloseTransport(HttpClientCore& core) {
         core.Wake();
         core.thread.join();
     } else if (core.onMainThread && core.multi) {
-        const CurlApi& curl = *g_curl.load();
-        Pump(core, curl);
-        for (CURL* easy : core.running) {
-            curl.curl_multi_remove_handle(core.multi, easy);
-            TakeDown(curl, easy);
-        }
-        core.running.clear();
-        for (auto& f : core.finished) TakeDown(curl, f.first);
-        core.finished.clear();
+        TakeAllDown(core, *g_curl.load());
     }
     core.waiting.clear();
     core.active.clear();

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "Log.hpp"
 
@@ -194,6 +195,8 @@ struct PrefStore::Checkpoints {
 
     std::string failure;     // why the last checkpoint failed, for the game's thread to log
     bool reported = false;   // once: every later commit would ask again
+    std::string unlogged;    // that failure, taken up by a commit off the game's thread
+    std::thread::id owner = std::this_thread::get_id();  // the game's thread
 
     // On the game's thread, after every commit on the store's connection, with the pages now
     // in its log.
@@ -211,11 +214,31 @@ struct PrefStore::Checkpoints {
                 failed.swap(c->failure);
             }
         }
-        // The log is the game's thread's alone.
-        if (!failed.empty())
-            Log::Error("preference store: its write-ahead log could not be copied into it (" + failed +
-                       "); it keeps growing until the game restarts");
+        if (failed.empty()) return SQLITE_OK;
+        // The log is the game's thread's alone: a commit of the writer's thread leaves the line
+        // for the game's next Settle.
+        if (std::this_thread::get_id() == c->owner) {
+            Report(failed);
+        } else {
+            std::lock_guard<std::mutex> lock(c->mutex);
+            c->unlogged = failed;
+        }
         return SQLITE_OK;
+    }
+
+    static void Report(const std::string& failed) {
+        Log::Error("preference store: its write-ahead log could not be copied into it (" + failed +
+                   "); it keeps growing until the game restarts");
+    }
+
+    // On the game's thread: logs a failure a commit of the writer's thread found.
+    void ReportUnlogged() {
+        std::string failed;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            failed.swap(unlogged);
+        }
+        if (!failed.empty()) Report(failed);
     }
 
     void Run() {
@@ -236,7 +259,99 @@ struct PrefStore::Checkpoints {
     }
 };
 
+// The thread that makes AppendStringSoon's writes, over the store's own connection: the game's
+// thread leaves the connection alone while any of them is under way (it settles first).
+struct PrefStore::Writer {
+    struct Append {
+        std::string key, suffix;
+    };
+    struct Failure {
+        std::string key, why;
+    };
+    sqlite3* db = nullptr;
+    sqlite3_stmt* append = nullptr;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable wake, settled;
+    std::vector<Append> queue;
+    std::vector<Failure> failures;  // for the game's thread to log
+    bool busy = false, stop = false;
+
+    void Run() {
+        std::vector<Append> batch;
+        std::vector<Failure> failed;
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return stop || !queue.empty(); });
+                if (queue.empty()) return;  // stopped, with every write made
+                batch.swap(queue);
+                busy = true;
+            }
+            // In the order they were asked for, each committed on its own.
+            for (const Append& a : batch) {
+                StatementUse use{append};
+                bool ok = BindText(append, 1, a.key) && BindText(append, 2, a.suffix) && sqlite3_step(append) == SQLITE_DONE;
+                if (!ok) failed.push_back({a.key, Describe(db)});
+            }
+            batch.clear();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                busy = false;
+                for (Failure& f : failed) failures.push_back(std::move(f));
+            }
+            failed.clear();
+            settled.notify_all();
+        }
+    }
+};
+
 PrefStore::~PrefStore() { Close(); }
+
+void PrefStore::StartWriter() {
+    if (!db_ || !appendStmt_ || path_.empty()) return;
+    auto w = std::make_unique<Writer>();
+    w->db = db_;
+    w->append = appendStmt_;
+    try {
+        w->thread = std::thread([raw = w.get()] { raw->Run(); });
+    } catch (const std::system_error&) {
+        return;  // the writes are made where they are asked for
+    }
+    writer_ = std::move(w);
+}
+
+void PrefStore::StopWriter() {
+    if (!writer_) return;
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        writer_->stop = true;
+    }
+    writer_->wake.notify_one();
+    writer_->thread.join();
+    std::unique_ptr<Writer> gone = std::move(writer_);
+    for (const Writer::Failure& f : gone->failures) {
+        known_.erase(f.key);
+        Log::Error("preference store " + path_ + ": cannot write \"" + f.key + "\": " + f.why);
+    }
+}
+
+void PrefStore::Settle() const {
+    if (writer_) {
+        std::vector<Writer::Failure> failed;
+        {
+            std::unique_lock<std::mutex> lock(writer_->mutex);
+            writer_->settled.wait(lock, [this] { return writer_->queue.empty() && !writer_->busy; });
+            failed.swap(writer_->failures);
+        }
+        for (const Writer::Failure& f : failed) {
+            // What memory holds of the key is no longer what the file holds.
+            known_.erase(f.key);
+            Log::Error("preference store " + path_ + ": cannot write \"" + f.key + "\": " + f.why);
+        }
+    }
+    if (checkpoints_) checkpoints_->ReportUnlogged();
+}
 
 void PrefStore::StartCheckpoints() {
     if (!db_ || path_.empty()) return;
@@ -283,6 +398,7 @@ void PrefStore::StopCheckpoints() {
 }
 
 void PrefStore::Close() {
+    StopWriter();
     StopCheckpoints();
     for (sqlite3_stmt** stmt : {&getStmt_, &setStmt_, &appendStmt_, &deleteStmt_, &beginStmt_, &commitStmt_, &rollbackStmt_}) {
         sqlite3_finalize(*stmt);
@@ -409,6 +525,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file) {
     if (outcome == Outcome::Ok) {
         store->path_ = file;
         store->StartCheckpoints();
+        store->StartWriter();
         return store;
     }
     if (outcome == Outcome::Damaged) {
@@ -422,6 +539,7 @@ std::unique_ptr<PrefStore> PrefStore::Open(const std::string& file) {
             if (store->Connect(file, why) == Outcome::Ok) {
                 store->path_ = file;
                 store->StartCheckpoints();
+                store->StartWriter();
                 return store;
             }
             Log::Error("cannot start a fresh preference store at " + file + " (" + why + ")");
@@ -462,6 +580,7 @@ bool PrefStore::WriteTogether(const std::function<void()>& writes) {
         writes();
         return !togetherFailed_;
     }
+    Settle();
     std::string where = path_.empty() ? std::string("in memory") : path_;
     if (!Run(beginStmt_)) {
         Log::Error("preference store " + where + ": cannot start writes that belong together (" +
@@ -485,6 +604,8 @@ bool PrefStore::WriteTogether(const std::function<void()>& writes) {
 const PrefStore::Known* PrefStore::Look(const std::string& key) const {
     if (auto it = known_.find(key); it != known_.end()) return &it->second;
     if (!getStmt_) return nullptr;
+    Settle();
+    if (auto it = known_.find(key); it != known_.end()) return &it->second;
     StatementUse use{getStmt_};
     int rc = BindText(getStmt_, 1, key) ? sqlite3_step(getStmt_) : SQLITE_MISUSE;
     Known value;
@@ -535,6 +656,7 @@ std::string PrefStore::GetString(const std::string& key, const std::string& defa
 
 // A failed write leaves the key as the file has it, which memory may no longer know.
 void PrefStore::SetInt(const std::string& key, int value) {
+    Settle();
     if (!setStmt_) return ReportFailure("write", key);
     StatementUse use{setStmt_};
     bool bound = BindText(setStmt_, 1, key) && sqlite3_bind_int64(setStmt_, 2, value) == SQLITE_OK;
@@ -544,6 +666,7 @@ void PrefStore::SetInt(const std::string& key, int value) {
 }
 
 void PrefStore::SetString(const std::string& key, const std::string& value) {
+    Settle();
     if (!setStmt_) return ReportFailure("write", key);
     StatementUse use{setStmt_};
     bool bound = BindText(setStmt_, 1, key) && BindText(setStmt_, 2, value);
@@ -553,6 +676,7 @@ void PrefStore::SetString(const std::string& key, const std::string& value) {
 }
 
 void PrefStore::AppendString(const std::string& key, const std::string& suffix) {
+    Settle();
     if (!appendStmt_) return ReportFailure("write", key);
     StatementUse use{appendStmt_};
     bool bound = BindText(appendStmt_, 1, key) && BindText(appendStmt_, 2, suffix);
@@ -567,7 +691,22 @@ void PrefStore::AppendString(const std::string& key, const std::string& suffix) 
     ReportFailure("write", key);
 }
 
+void PrefStore::AppendStringSoon(const std::string& key, const std::string& suffix) {
+    if (!writer_ || togetherDepth_ > 0) return AppendString(key, suffix);
+    // Memory holds what the file will once the write is made, as AppendString leaves it.
+    if (auto it = known_.find(key); it != known_.end()) {
+        if (it->second.kind == Known::kText) it->second.text += suffix;
+        else it->second = {Known::kText, 0, suffix};
+    }
+    {
+        std::lock_guard<std::mutex> lock(writer_->mutex);
+        writer_->queue.push_back({key, suffix});
+    }
+    writer_->wake.notify_one();
+}
+
 void PrefStore::DeleteKey(const std::string& key) {
+    Settle();
     if (!deleteStmt_) return ReportFailure("delete", key);
     StatementUse use{deleteStmt_};
     if (BindText(deleteStmt_, 1, key) && sqlite3_step(deleteStmt_) == SQLITE_DONE) return Remember(key, {});
@@ -588,5 +727,9 @@ PrefStore& Prefs() {
 }
 
 void SetPrefs(PrefStore* store) { gCurrentStore = store; }
+
+void SettlePrefs() {
+    if (gCurrentStore) gCurrentStore->Settle();
+}
 
 }  // namespace gq

@@ -2,7 +2,8 @@
 // The on-device preference store: everything the player has earned (locks, the stored level of
 // each theme, the objects found so far, settings, magnifiers) as integers and strings by key.
 // Each write is committed on its own, so killing the game at any moment keeps every write that
-// returned; writes that belong to one event go through WriteTogether and land all or none.
+// returned (of AppendStringSoon's, every one that settled); writes that belong to one event go
+// through WriteTogether and land all or none.
 // Keys are plain case-sensitive text.
 //
 // The game is the store's only writer: a key read or written once is answered from memory
@@ -44,6 +45,15 @@ public:
     // followed by `suffix`, or `suffix` alone when the key is missing or holds an integer (as
     // SetString(key, GetString(key) + suffix) would leave it, without reading it first).
     void AppendString(const std::string& key, const std::string& suffix);
+    // The same write, made on the store's own thread: it returns at once, and reads see it at
+    // once. Settle waits until every such write is in the file, and the frame loop settles
+    // before it shows a frame, so nothing a player has seen is still on its way (a kill before
+    // that loses only what a frame never showed). Every other operation settles first. A write
+    // that fails is logged when it settles, and the key is read from the file again. Where the
+    // store has no thread of its own (in memory, inside WriteTogether, no threads), it is
+    // AppendString.
+    void AppendStringSoon(const std::string& key, const std::string& suffix);
+    void Settle() const;
     void DeleteKey(const std::string& key);
     // Runs `writes` (setters and DeleteKey on this store) as one transaction: a kill, a power
     // loss or a failed write leaves either all of them in the store or none. Reads inside see
@@ -70,6 +80,10 @@ private:
     void StartCheckpoints();
     void StopCheckpoints();
     struct Checkpoints;
+    // The thread that makes AppendStringSoon's writes.
+    struct Writer;
+    void StartWriter();
+    void StopWriter();
     void ReportFailure(const char* action, const std::string& key) const;
     bool Run(sqlite3_stmt* stmt);  // a prepared statement without parameters, once
 
@@ -96,6 +110,7 @@ private:
     sqlite3_stmt* rollbackStmt_ = nullptr;
     mutable std::unordered_map<std::string, Known> known_;
     std::unique_ptr<Checkpoints> checkpoints_;
+    std::unique_ptr<Writer> writer_;
     int togetherDepth_ = 0;           // WriteTogether calls under way
     mutable bool togetherFailed_ = false;  // a write inside the current WriteTogether failed
 };
@@ -104,5 +119,7 @@ private:
 // it before one is set aborts with a message.
 PrefStore& Prefs();
 void SetPrefs(PrefStore* store);  // not owned; null clears it
+// Settles the store of the running game, if one is set (the frame loop, before it shows a frame).
+void SettlePrefs();
 
 }  // namespace gq

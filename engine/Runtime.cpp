@@ -4,6 +4,7 @@
 
 #include "FrameLog.hpp"
 #include "Log.hpp"
+#include "PrefStore.hpp"
 #include "Time.hpp"
 
 namespace gq {
@@ -67,7 +68,10 @@ bool Runtime::Frame() {
 
     // 7. drawing, then what can wait until the frame is drawn
     if (drawEveryFrame_) DrawNow();
-    else platform_.Renderer().PrepareTextures();  // what the next load would otherwise wait on
+    else {
+        platform_.Renderer().PrepareTextures();  // what the next load would otherwise wait on
+        SettlePrefs();
+    }
     world_.AfterDraw();
     step(FrameLog::kDraw);
 
@@ -85,6 +89,8 @@ bool Runtime::Frame() {
 void Runtime::DrawNow() {
     world_.Draw(platform_.Renderer());
     if (overlay_) overlay_->Draw(platform_.Renderer());
+    // What the frame shows found is in the store before it is shown.
+    SettlePrefs();
     platform_.Present();
 }
 

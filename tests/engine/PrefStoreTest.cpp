@@ -164,6 +164,31 @@ const std::vector<Case> kCases = {
          s.DeleteKey("k");
      },
      "k", false, kNoInt, kNoString},
+    // Appends made on the store's thread: read at once, and in order with the writes around them.
+    {"appended soon to a record",
+     [](PrefStore& s) {
+         s.SetString("0-1", "a,");
+         s.AppendStringSoon("0-1", "b,");
+     },
+     "0-1", true, kNoInt, "a,b,"},
+    {"appended soon twice to a key never read",
+     [](PrefStore& s) {
+         s.AppendStringSoon("0-1", "a,");
+         s.AppendStringSoon("0-1", "b,");
+     },
+     "0-1", true, kNoInt, "a,b,"},
+    {"appended soon, then replaced",
+     [](PrefStore& s) {
+         s.AppendStringSoon("k", "a,");
+         s.SetInt("k", 4);
+     },
+     "k", true, 4, kNoString},
+    {"appended soon, then deleted inside writes that belong together",
+     [](PrefStore& s) {
+         s.AppendStringSoon("k", "a,");
+         s.WriteTogether([&] { s.DeleteKey("k"); });
+     },
+     "k", false, kNoInt, kNoString},
     {"read as the wrong type, then replaced",
      [](PrefStore& s) {
          s.SetString("k", "a,");
@@ -428,6 +453,17 @@ bool WriteInAChildThatIsKilled(const std::string& file, int killAfterCommit, con
     return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
 }
 
+// Appends made on the store's thread that have settled are in the file whatever the kill.
+TEST_F(PrefStoreTest, SettledAppendsSurviveAKill) {
+    std::string expected;
+    ASSERT_TRUE(WriteInAChildThatIsKilled(file_, 0, [&](PrefStore& s) {
+        for (int i = 0; i < 50; ++i) s.AppendStringSoon("record", std::to_string(i) + ",");
+        s.Settle();
+    }));
+    for (int i = 0; i < 50; ++i) expected += std::to_string(i) + ",";
+    EXPECT_EQ(PrefStore::Open(file_)->GetString("record"), expected);
+}
+
 // The keys of one event, written one by one or together, with a kill after every single commit.
 // One by one, some kill leaves the event half written; together, never.
 TEST_F(PrefStoreTest, WritesTogetherLandAllOrNoneWhereverAKillFalls) {
@@ -545,11 +581,17 @@ TEST_F(PrefStoreTest, WritesThatFailedReadAsTheFileHasThem) {
     auto store = PrefStore::Open(file_);
     store->SetInt("level", 1);
     store->SetString("record", "a,");
+    store->SetString("trail", "t,");
     ASSERT_EQ(store->GetInt("level"), 1);
     LogCapture log;
     test::FailLogWrites(true);
     store->SetInt("level", 2);
     store->AppendString("record", "b,");
+    // One made on the store's thread is reported as it settles.
+    store->AppendStringSoon("trail", "u,");
+    store->Settle();
+    EXPECT_TRUE(HasErrorWith(log, "cannot write \"trail\""));
+    EXPECT_EQ(store->GetString("trail"), "t,");
     EXPECT_FALSE(store->WriteTogether([&] {
         store->SetInt("level", 3);
         store->DeleteKey("record");
@@ -566,6 +608,7 @@ TEST_F(PrefStoreTest, WritesThatFailedReadAsTheFileHasThem) {
     auto reopened = PrefStore::Open(file_);
     EXPECT_EQ(reopened->GetInt("level"), 1);
     EXPECT_EQ(reopened->GetString("record"), "a,");
+    EXPECT_EQ(reopened->GetString("trail"), "t,");
 }
 
 // A write-ahead log as a killed session leaves it (twenty commits, one key each), then changed

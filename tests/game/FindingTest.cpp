@@ -6,6 +6,8 @@
 #include "PlayFixture.hpp"
 #include "engine/Log.hpp"
 #include "game/play/NamePanel.hpp"
+#include "game/state/PrefKeys.hpp"
+#include "tests/support/CommitKiller.hpp"
 
 namespace gq::test {
 namespace {
@@ -231,6 +233,26 @@ TEST_F(FindingTest, ProbeLogsOnlyAboveTheItemBarAndABarPressFindsNothing) {
     p.host.Tap(s);
     EXPECT_FALSE(low->GetComponent<HiddenItem>()->isFound);
     EXPECT_EQ(log.Count("clicked + "), 0);
+}
+
+// A find's record is written beside its frame, and the frame is not over before it is in the
+// file: a write the disk refuses is reported by then, and the record reads as the file has it.
+TEST_F(FindingTest, AFindsRecordIsInTheFileByTheEndOfItsFrame) {
+    InstallCommitKiller();
+    PlayHost p;
+    p.Play(0);
+    GameObject* first = p.Slot(0);
+    p.TapFind(first);
+    ASSERT_EQ(p.Record(), first->name + ",");
+    LogCapture log;
+    FailLogWrites(true);
+    p.TapFind(p.Slot(1));
+    bool reported = false;
+    for (const LogLine& l : log.Lines())
+        reported |= l.error && l.text.find("cannot write \"" + PrefKeys::FoundItems(0, 0) + "\"") != std::string::npos;
+    FailLogWrites(false);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(p.Record(), first->name + ",");
 }
 
 // The label's rectangle on the screen, the find number included.

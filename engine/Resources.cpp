@@ -67,7 +67,8 @@ Sprite Resources::LoadSpriteNow(const std::string& path, const Looked* looked) {
         // Released to keep within the budget: read again (the same texture id).
         if (p.texture && renderer_ && renderer_->TextureBytes(p.texture.id) == 0) {
             if (loading_) KeepWithinBudget(p.bytes);
-            renderer_->RequestTexture(FileFor(path, {".qoi", ".png"}));
+            if (looked) renderer_->RequestLookedTexture(looked->file, looked->look);
+            else renderer_->RequestTexture(FileFor(path, {".qoi", ".png"}));
             heldAtMost_ += p.bytes;
             ++decodes_;
         }
@@ -150,6 +151,13 @@ Resources::Looked Resources::Look(const std::string& path) const {
     if (!l.file.empty() && renderer_) l.look = renderer_->LookAtPicture(l.file);
     l.read = true;
     return l;
+}
+
+bool Resources::Holds(const std::string& path) const {
+    auto it = textures_.find(path);
+    if (it == textures_.end()) return false;
+    const Picture& p = it->second;
+    return !p.texture || !renderer_ || renderer_->TextureBytes(p.texture.id) != 0;
 }
 
 void Resources::PrefetchLooked(const Looked& looked) { LoadSprite(looked.path, true, looked.read ? &looked : nullptr); }

@@ -53,8 +53,9 @@ public:
     // Finds the file of `path` and reads its header. Safe on any thread: it reads only the
     // asset folder and the renderer's LookAtPicture, never what the pictures asked for hold.
     Looked Look(const std::string& path) const;
-    // Whether `path` has been asked for before (asking again reads nothing).
-    bool Knows(const std::string& path) const { return textures_.count(path) != 0; }
+    // Whether `path` has been asked for before and its picture is still held (asking again
+    // reads nothing; one released to keep within the budget is read again).
+    bool Holds(const std::string& path) const;
     // Prefetch of one picture, touching no file when Look has looked at it.
     void PrefetchLooked(const Looked& looked);
     std::uint32_t LoadClip(const std::string& path);

@@ -551,13 +551,13 @@ bool World::LookAhead() {
 #endif
     if (looking_.valid()) return true;
     if (spritesAsked_.empty()) return true;
-    // Pictures asked for before are asked for again in their turn (that keeps them for this
-    // scene) without a look at their files.
+    // Pictures held from before are asked for again in their turn (that keeps them for this
+    // scene) without a look at their files; those released since are looked at like new ones.
     std::vector<Resources::Looked> batch(spritesAsked_.size());
     std::vector<std::size_t> unknown;
     for (std::size_t i = 0; i < batch.size(); ++i) {
         batch[i].path = spritesAsked_[i];
-        if (!resources_->Knows(batch[i].path)) unknown.push_back(i);
+        if (!resources_->Holds(batch[i].path)) unknown.push_back(i);
     }
     try {
         looking_ = std::async(std::launch::async, [res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {

@@ -217,6 +217,31 @@ TEST_F(PictureTest, PicturesAskedForAheadComeOutAsThoseAskedForAtOnce) {
     EXPECT_EQ(Centre(Drawn(c)), 0x0000FFFFu);
 }
 
+// A picture released to keep within the budget and then asked for ahead is looked at on the
+// thread like a new one, and comes back under its own texture id with its own pixels.
+TEST_F(PictureTest, APictureReleasedAndAskedForAheadComesBackAsItWas) {
+    MakeRedGreenBlue();
+    Resources res(dir_.Path(), &R(), nullptr);
+    res.SetPictureBudget(kFullScreenBytes + kFullScreenBytes / 4);  // room for one
+    World world(&res);
+    res.BeginScene();
+    const TextureInfo a = res.LoadSprite("Textures/a").texture;
+    res.EndSceneLoad();
+    res.BeginScene();
+    res.LoadSprite("Textures/b");
+    res.EndSceneLoad();
+    ASSERT_EQ(R().TextureBytes(a.id), 0u) << "a is released";
+    const int decodes = res.Decodes();
+    world.PrefetchSoon({"Textures/a"});
+    for (int frame = 0; frame < 5000 && res.Decodes() == decodes; ++frame) {
+        world.EndOfFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(res.Decodes(), decodes + 1);
+    EXPECT_EQ(res.LoadSprite("Textures/a").texture.id, a.id);
+    EXPECT_EQ(Centre(Drawn(a)), 0xFF0000FFu);
+}
+
 // The memory of released pictures goes back some frames after a load, once loads have given up
 // enough to be worth the walk over the heap: a next level's few item pictures do not.
 TEST_F(PictureTest, ReleasedPicturesMemoryGoesBackOnceThereIsEnoughOfIt) {

@@ -277,31 +277,52 @@ struct PrefStore::Writer {
     std::vector<Failure> failures;  // for the game's thread to log
     bool busy = false, stop = false;
 
+    // Makes the writes of `batch`, taken from the queue by whoever set `busy`: in the order
+    // they were asked for, each committed on its own. Batches never overlap, so the writes
+    // land in the order they were asked for.
+    void Make(std::vector<Append>& batch) {
+        std::vector<Failure> failed;
+        for (const Append& a : batch) {
+            StatementUse use{append};
+            bool ok = BindText(append, 1, a.key) && BindText(append, 2, a.suffix) && sqlite3_step(append) == SQLITE_DONE;
+            if (!ok) failed.push_back({a.key, Describe(db)});
+        }
+        batch.clear();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            busy = false;
+            for (Failure& f : failed) failures.push_back(std::move(f));
+        }
+        settled.notify_all();
+    }
+
     void Run() {
         std::vector<Append> batch;
-        std::vector<Failure> failed;
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return stop || !queue.empty(); });
+                wake.wait(lock, [this] { return stop || (!queue.empty() && !busy); });
                 if (queue.empty()) return;  // stopped, with every write made
                 batch.swap(queue);
                 busy = true;
             }
-            // In the order they were asked for, each committed on its own.
-            for (const Append& a : batch) {
-                StatementUse use{append};
-                bool ok = BindText(append, 1, a.key) && BindText(append, 2, a.suffix) && sqlite3_step(append) == SQLITE_DONE;
-                if (!ok) failed.push_back({a.key, Describe(db)});
-            }
-            batch.clear();
+            Make(batch);
+        }
+    }
+
+    // On the game's thread: returns once every write asked for is made. Writes this thread has
+    // not begun yet are made here rather than waited for.
+    void Settle() {
+        std::vector<Append> batch;
+        for (;;) {
             {
-                std::lock_guard<std::mutex> lock(mutex);
-                busy = false;
-                for (Failure& f : failed) failures.push_back(std::move(f));
+                std::unique_lock<std::mutex> lock(mutex);
+                settled.wait(lock, [this] { return !busy; });
+                if (queue.empty()) return;
+                batch.swap(queue);
+                busy = true;
             }
-            failed.clear();
-            settled.notify_all();
+            Make(batch);
         }
     }
 };
@@ -338,10 +359,10 @@ void PrefStore::StopWriter() {
 
 void PrefStore::Settle() const {
     if (writer_) {
+        writer_->Settle();
         std::vector<Writer::Failure> failed;
         {
-            std::unique_lock<std::mutex> lock(writer_->mutex);
-            writer_->settled.wait(lock, [this] { return writer_->queue.empty() && !writer_->busy; });
+            std::lock_guard<std::mutex> lock(writer_->mutex);
             failed.swap(writer_->failures);
         }
         for (const Writer::Failure& f : failed) {

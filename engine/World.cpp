@@ -559,14 +559,11 @@ bool World::LookAhead() {
         batch[i].path = spritesAsked_[i];
         if (!resources_->Holds(batch[i].path)) unknown.push_back(i);
     }
-    try {
-        looking_ = std::async(std::launch::async, [res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
-            for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
-            return std::move(batch);
-        });
-    } catch (const std::system_error&) {
-        return false;
-    }
+    looking_ = looker_.Run([res = resources_, batch = std::move(batch), unknown = std::move(unknown)]() mutable {
+        for (std::size_t i : unknown) batch[i] = res->Look(batch[i].path);
+        return std::move(batch);
+    });
+    if (!looking_.valid()) return false;
     spritesAsked_.clear();
     return true;
 }

@@ -25,6 +25,7 @@
 #include "ObjectRef.hpp"
 #include "ParsedFiles.hpp"
 #include "Resources.hpp"
+#include "TaskThread.hpp"
 
 namespace gq {
 
@@ -175,6 +176,7 @@ private:
     // still to ask for. Asking for a picture looked at touches no file.
     std::future<std::vector<Resources::Looked>> looking_;
     std::deque<Resources::Looked> looked_;
+    TaskThread looker_;  // reads those headers; goes before looking_, finishing the batch
     // Asks for the names read: all of them when `all`, else a few. `wait` waits for names still
     // being read; otherwise they are taken only once read.
     void TakeSpritesComing(bool wait, bool all);

@@ -198,8 +198,8 @@ struct PrefStore::Checkpoints {
     std::string unlogged;    // that failure, taken up by a commit off the game's thread
     std::thread::id owner = std::this_thread::get_id();  // the game's thread
 
-    // On the game's thread, after every commit on the store's connection, with the pages now
-    // in its log.
+    // After every commit on the store's connection (on the game's thread, or on the writer's
+    // for AppendStringSoon), with the pages now in its log.
     static int AfterCommit(void* self, sqlite3*, const char*, int pages) {
         auto* c = static_cast<Checkpoints*>(self);
         std::string failed;
@@ -344,17 +344,14 @@ void PrefStore::StartWriter() {
 
 void PrefStore::StopWriter() {
     if (!writer_) return;
+    Settle();  // every write made, and those that failed logged
     {
         std::lock_guard<std::mutex> lock(writer_->mutex);
         writer_->stop = true;
     }
     writer_->wake.notify_one();
     writer_->thread.join();
-    std::unique_ptr<Writer> gone = std::move(writer_);
-    for (const Writer::Failure& f : gone->failures) {
-        known_.erase(f.key);
-        Log::Error("preference store " + path_ + ": cannot write \"" + f.key + "\": " + f.why);
-    }
+    writer_.reset();
 }
 
 void PrefStore::Settle() const {

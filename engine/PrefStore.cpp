@@ -716,9 +716,17 @@ void PrefStore::AppendStringSoon(const std::string& key, const std::string& suff
         if (it->second.kind == Known::kText) it->second.text += suffix;
         else it->second = {Known::kText, 0, suffix};
     }
+    // Not woken here: a wake costs the frame some microseconds, and the write can wait for the
+    // drawing, which it runs beside.
+    std::lock_guard<std::mutex> lock(writer_->mutex);
+    writer_->queue.push_back({key, suffix});
+}
+
+void PrefStore::StartWrites() const {
+    if (!writer_) return;
     {
         std::lock_guard<std::mutex> lock(writer_->mutex);
-        writer_->queue.push_back({key, suffix});
+        if (writer_->queue.empty() || writer_->busy) return;
     }
     writer_->wake.notify_one();
 }
@@ -745,6 +753,10 @@ PrefStore& Prefs() {
 }
 
 void SetPrefs(PrefStore* store) { gCurrentStore = store; }
+
+void StartPrefsWrites() {
+    if (gCurrentStore) gCurrentStore->StartWrites();
+}
 
 void SettlePrefs() {
     if (gCurrentStore) gCurrentStore->Settle();

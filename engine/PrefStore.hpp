@@ -45,14 +45,16 @@ public:
     // followed by `suffix`, or `suffix` alone when the key is missing or holds an integer (as
     // SetString(key, GetString(key) + suffix) would leave it, without reading it first).
     void AppendString(const std::string& key, const std::string& suffix);
-    // The same write, made on the store's own thread: it returns at once, and reads see it at
-    // once. Settle waits until every such write is in the file, and the frame loop settles
-    // before it shows a frame, so nothing a player has seen is still on its way (a kill before
-    // that loses only what a frame never showed). Every other operation settles first. A write
-    // that fails is logged when it settles, and the key is read from the file again. Where the
-    // store has no thread of its own (in memory, inside WriteTogether, no threads), it is
-    // AppendString.
+    // The same write, made later on the store's own thread: it returns at once, and reads see
+    // it at once. StartWrites wakes the thread for the writes asked for so far, and Settle
+    // returns once every one is in the file (making those the thread has not begun itself).
+    // The frame loop starts them as its drawing begins and settles before it shows the frame,
+    // so nothing a player has seen is still on its way (a kill before that loses only what a
+    // frame never showed). Every other operation settles first. A write that fails is logged
+    // when it settles, and the key is read from the file again. Where the store has no thread
+    // of its own (in memory, inside WriteTogether, no threads), it is AppendString.
     void AppendStringSoon(const std::string& key, const std::string& suffix);
+    void StartWrites() const;
     void Settle() const;
     void DeleteKey(const std::string& key);
     // Runs `writes` (setters and DeleteKey on this store) as one transaction: a kill, a power
@@ -119,7 +121,9 @@ private:
 // it before one is set aborts with a message.
 PrefStore& Prefs();
 void SetPrefs(PrefStore* store);  // not owned; null clears it
-// Settles the store of the running game, if one is set (the frame loop, before it shows a frame).
+// StartWrites and Settle on the store of the running game, if one is set (the frame loop: as its
+// drawing begins, and before it shows the frame).
+void StartPrefsWrites();
 void SettlePrefs();
 
 }  // namespace gq

@@ -69,6 +69,7 @@ bool Runtime::Frame() {
     // 7. drawing, then what can wait until the frame is drawn
     if (drawEveryFrame_) DrawNow();
     else {
+        StartPrefsWrites();
         platform_.Renderer().PrepareTextures();  // what the next load would otherwise wait on
         SettlePrefs();
     }
@@ -87,6 +88,8 @@ bool Runtime::Frame() {
 }
 
 void Runtime::DrawNow() {
+    // The store's writes of the frame go to the file while it is drawn.
+    StartPrefsWrites();
     world_.Draw(platform_.Renderer());
     if (overlay_) overlay_->Draw(platform_.Renderer());
     // What the frame shows found is in the store before it is shown.

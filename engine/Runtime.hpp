@@ -15,8 +15,8 @@
 //   6. End of frame: destroyed objects go (references to them now read empty); a requested
 //      scene load replaces the scene, and the new scene's objects wake.
 //   7. Drawing: world sprites through the camera, then the canvases, then the overlay
-//      (banner, full-screen ads); then present, once the store's writes still under way on
-//      its own thread are in the file (a find's record). Pictures decoded since the last frame become
+//      (banner, full-screen ads); then present, once the frame's store writes, made on the
+//      store's own thread while the frame is drawn, are in the file (a find's record). Pictures decoded since the last frame become
 //      textures first, a little each frame (also in a run that draws nothing). Last, the
 //      housekeeping that need not hold up the drawing (memory given back after a load).
 #include <cstdint>

@@ -71,7 +71,7 @@ void HiddenItem::Find() {
     std::string key = PrefKeys::FoundItems(StaticClass::currentScene, StaticClass::currentLevel);
     // One appending write: the old record followed by this name and a comma, or the name
     // and a comma when there is no record yet. It is made on the store's thread while the
-    // frame goes on, and is in the file before the frame is shown.
+    // frame is drawn, and is in the file before the frame is shown.
     Prefs().AppendStringSoon(key, gameObject->name + ",");
 
     StartSequence("FadeOut", FadeOutAndDestroy(gameObject));

@@ -464,6 +464,28 @@ TEST_F(PrefStoreTest, SettledAppendsSurviveAKill) {
     EXPECT_EQ(PrefStore::Open(file_)->GetString("record"), expected);
 }
 
+// Started, they are made by the store's thread: another connection sees them without a settle.
+TEST_F(PrefStoreTest, StartedAppendsReachTheFileWithoutASettle) {
+    auto store = PrefStore::Open(file_);
+    usleep(50000);  // the store's thread has started and waits
+    store->AppendStringSoon("record", "a,");
+    store->AppendStringSoon("record", "b,");
+    store->StartWrites();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file_.c_str(), &other, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    std::string seen;
+    for (int tries = 0; tries < 500 && seen != "a,b,"; ++tries) {
+        sqlite3_stmt* q = nullptr;
+        if (sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = 'record'", -1, &q, nullptr) == SQLITE_OK &&
+            sqlite3_step(q) == SQLITE_ROW)
+            seen = reinterpret_cast<const char*>(sqlite3_column_text(q, 0));
+        sqlite3_finalize(q);
+        if (seen != "a,b,") usleep(10000);
+    }
+    sqlite3_close(other);
+    EXPECT_EQ(seen, "a,b,");
+}
+
 // The keys of one event, written one by one or together, with a kill after every single commit.
 // One by one, some kill leaves the event half written; together, never.
 TEST_F(PrefStoreTest, WritesTogetherLandAllOrNoneWhereverAKillFalls) {

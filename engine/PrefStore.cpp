@@ -14,6 +14,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Log.hpp"
@@ -310,15 +311,15 @@ struct PrefStore::Writer {
         }
     }
 
-    // On the game's thread: returns once every write asked for is made. Writes this thread has
-    // not begun yet are made here rather than waited for.
-    void Settle() {
+    // On the game's thread: returns once every write asked for is made, with the writes that
+    // failed. Writes this thread has not begun yet are made here rather than waited for.
+    std::vector<Failure> Settle() {
         std::vector<Append> batch;
         for (;;) {
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 settled.wait(lock, [this] { return !busy; });
-                if (queue.empty()) return;
+                if (queue.empty()) return std::exchange(failures, {});
                 batch.swap(queue);
                 busy = true;
             }
@@ -356,13 +357,7 @@ void PrefStore::StopWriter() {
 
 void PrefStore::Settle() const {
     if (writer_) {
-        writer_->Settle();
-        std::vector<Writer::Failure> failed;
-        {
-            std::lock_guard<std::mutex> lock(writer_->mutex);
-            failed.swap(writer_->failures);
-        }
-        for (const Writer::Failure& f : failed) {
+        for (const Writer::Failure& f : writer_->Settle()) {
             // What memory holds of the key is no longer what the file holds.
             known_.erase(f.key);
             Log::Error("preference store " + path_ + ": cannot write \"" + f.key + "\": " + f.why);

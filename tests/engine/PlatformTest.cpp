@@ -1268,7 +1268,7 @@ TEST(PlatformSdlAudio, NothingWaitsForTheDeviceToOpen) {
 // The window's start serves large blocks from a stretch of heap on huge pages; after its first
 // frame, large blocks are mappings of their own again, which go back to the system when freed,
 // and the free top of the heap stays for the next frame's blocks.
-TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEndsThenTheHeapTopStays) {
+void CheckStartHeapThenHeapTop() {
     SetHeapPolicy();
     const std::size_t block = std::size_t(3) << 20;
     auto inside = [](void* p, std::pair<std::uintptr_t, std::uintptr_t> span) {
@@ -1294,6 +1294,21 @@ TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEndsThenTheHeapTopStays) 
     std::memset(top, 1, frameBlock);
     std::free(top);
     EXPECT_GE(mallinfo2().keepcost, frameBlock);
+}
+
+TEST(HeapPolicy, LargeBlocksComeFromTheStartHeapUntilItEndsThenTheHeapTopStays) {
+    // The start heap is had once a process, and a window opened by an earlier test in this one
+    // has had it: the checks run in a process of their own, started afresh.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CheckStartHeapThenHeapTop();
+            std::fflush(nullptr);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 #endif
 

@@ -88,6 +88,10 @@ public:
     // and aligned inside `box`.
     virtual void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
                           float wrapWidth) = 0;
+    // Texts will be drawn at `pixelSize`: the glyphs texts mostly have may be rendered ahead,
+    // beside the frames, so that the first frame showing a text does not render them (a scene
+    // says so for its texts as it loads). What is drawn does not change.
+    virtual void PrepareTextSize(float pixelSize) {}
     // Writes what the last finished frame showed, 1080 x 1920, as a PNG.
     virtual bool SaveScreenshot(const std::string& file) = 0;
     // Forgets what the screen shows: the next frame is drawn whole (after the system lost the

@@ -483,8 +483,30 @@ bool World::LoadDocument(const nlohmann::json& scene, const std::string& sceneDi
     // Every object of the scene exists and its references are set before anything wakes.
     for (GameObject* o : created) o->awake_ = true;
     for (GameObject* o : created) Wake(o);
+    // While the pictures decode: the glyphs of the scene's text sizes, which the first frame
+    // showing a text (a panel's title) would otherwise render.
+    if (resources_ && resources_->Renderer()) PrepareTextSizes(created, *resources_->Renderer());
     if (resources_) resources_->EndSceneLoad();
     return true;
+}
+
+void World::PrepareTextSizes(const std::vector<GameObject*>& objects, RenderDevice& device) {
+    std::vector<float> sizes;
+    for (const GameObject* o : objects) {
+        const Text* t = o->GetComponent<Text>();
+        if (!t) continue;
+        // Drawn at its canvas's scale, as it stands now (the menu may set it as it starts).
+        float scale = 1;
+        for (const GameObject* p = o; p; p = p->Parent())
+            if (const Canvas* c = p->GetComponent<Canvas>()) {
+                scale = c->scaleFactor;
+                break;
+            }
+        const float size = t->fontSize * scale;
+        if (std::find(sizes.begin(), sizes.end(), size) != sizes.end()) continue;
+        sizes.push_back(size);
+        device.PrepareTextSize(size);
+    }
 }
 
 GameObject* World::Instantiate(const Template& t, GameObject* parent) {

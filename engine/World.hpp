@@ -137,6 +137,8 @@ private:
         std::uint32_t generation = 0;
     };
     GameObject* NewObject(std::string name, GameObject* parent);
+    // Tells `device` the sizes the texts among `objects` are drawn at (see RenderDevice).
+    static void PrepareTextSizes(const std::vector<GameObject*>& objects, RenderDevice& device);
     bool LoadDocument(const nlohmann::json& scene, const std::string& sceneDir,
                       const std::shared_ptr<const nlohmann::json>& owner);
     // `depth` counts includes, `level` the nesting of objects.

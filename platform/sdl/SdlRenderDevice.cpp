@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -140,6 +141,7 @@ SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer, const std::string& font
 }
 
 SdlRenderDevice::~SdlRenderDevice() {
+    AwaitGlyphs();  // the jobs use the fonts closed below
     if (layer_) SDL_DestroyTexture(layer_);
     for (CachedText& t : textLru_) SDL_DestroyTexture(t.tex.texture);
     for (auto& [id, p] : textures_) {
@@ -580,6 +582,13 @@ void SdlRenderDevice::FillRect(const Rect& dest, Color c) {
 }
 
 TTF_Font* SdlRenderDevice::Font(int pixelSize) {
+    // A font whose glyphs were rendered ahead takes the place of one opened meanwhile.
+    if (auto j = glyphJobs_.find(pixelSize);
+        j != glyphJobs_.end() && j->second.done.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        if (auto it = fonts_.find(pixelSize); it != fonts_.end()) TTF_CloseFont(it->second);
+        fonts_[pixelSize] = j->second.font;
+        glyphJobs_.erase(j);
+    }
     if (auto it = fonts_.find(pixelSize); it != fonts_.end()) return it->second;
     // Animated text sizes would otherwise open a font per frame; start over when full.
     if (fonts_.size() >= kMaxFonts) {
@@ -589,6 +598,40 @@ TTF_Font* SdlRenderDevice::Font(int pixelSize) {
     TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), pixelSize);
     if (f) fonts_[pixelSize] = f;
     return f;
+}
+
+void SdlRenderDevice::PrepareTextSize(float pixelSize) {
+    // Only where frames are drawn as they are shown; headless, texts are drawn for screenshots.
+    if (!gpu_ || !fontOk_ || !(pixelSize >= 0.5f) || pixelSize > 4096) return;
+    const int size = int(std::lround(pixelSize));
+    // A size opened already keeps the glyphs of the texts drawn with it.
+    if (fonts_.count(size) || glyphJobs_.count(size) || glyphJobs_.size() >= kMaxFonts) return;
+    TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), size);
+    if (!f) return;
+    // About 7 ms a size, each on a thread of its own, so that a scene's sizes are ready by its
+    // first frame or soon after. (Rendered as its texts came, they took 3-5 ms of the frame that
+    // first showed the intro panel's title.) Until then texts of that size use a font of
+    // their own, as before.
+    try {
+        glyphJobs_[size] = {f, std::async(std::launch::async, [f] {
+                                static const char kCommon[] =
+                                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?'\"-+/%()&";
+                                SDL_FreeSurface(TTF_RenderUTF8_Blended(f, kCommon, SDL_Color{255, 255, 255, 255}));
+                            })};
+    } catch (const std::system_error&) {
+        // No thread: the size's font is opened now, and its glyphs rendered as texts come.
+        glyphJobs_.erase(size);
+        if (fonts_.size() < kMaxFonts) fonts_[size] = f;
+        else TTF_CloseFont(f);
+    }
+}
+
+void SdlRenderDevice::AwaitGlyphs() {
+    for (auto& [size, job] : glyphJobs_) {
+        job.done.wait();
+        TTF_CloseFont(job.font);
+    }
+    glyphJobs_.clear();
 }
 
 void SdlRenderDevice::EvictTexts(std::size_t incomingBytes) {

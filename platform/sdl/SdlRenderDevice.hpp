@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <list>
 #include <map>
 #include <memory>
@@ -74,6 +75,7 @@ public:
     // wrapped lines are aligned the same way inside the block. A '\n' always breaks a line.
     void DrawText(const std::string& text, float pixelSize, const Rect& box, TextAlign align, Color c,
                   float wrapWidth) override;
+    void PrepareTextSize(float pixelSize) override;
     // Writes the frame as drawn so far (between Present and the next Clear: the last finished
     // frame).
     bool SaveScreenshot(const std::string& file) override;
@@ -216,7 +218,11 @@ private:
     // `wholeFrame`), and every call drawn there inside its open rows.
     std::size_t RedrawCost(const SDL_Rect& area, bool wholeFrame) const;
 
+    // The font at `pixelSize`, opened when first asked for, or the one with its glyphs
+    // rendered ahead once they are.
     TTF_Font* Font(int pixelSize);
+    // Waits for the glyphs being rendered ahead, and closes their fonts.
+    void AwaitGlyphs();
     const Texture* TextTexture(const std::string& text, int pixelSize, int wrap, TextAlign align);
     void EvictTexts(std::size_t incomingBytes);
     SDL_FRect ToSdl(const Rect& r) const;
@@ -263,6 +269,14 @@ private:
     // Set by a load's end: the scene's first frame is drawn before any deferred picture is made.
     bool firstFrame_ = false;
     std::map<int, TTF_Font*> fonts_;  // by pixel size
+    // Fonts opened for PrepareTextSize have their common glyphs rendered on a thread: the font
+    // library keeps each font's glyphs with it, and a font is used by one thread at a time (this
+    // one takes it into fonts_ once its job is done).
+    struct GlyphJob {
+        TTF_Font* font = nullptr;
+        std::future<void> done;
+    };
+    std::map<int, GlyphJob> glyphJobs_;  // by pixel size
     std::unordered_map<std::uint32_t, Picture> textures_;
     std::unordered_map<std::string, TextureInfo> texturesByFile_;
     std::unique_ptr<PictureDecoder> decoder_;

@@ -894,6 +894,37 @@ TEST(WindowDraw, APictureDecodedBetweenFramesIsMadeAsAFrameIsShown) {
     EXPECT_NE(text.find("decode\t" + file), std::string::npos) << text;
 }
 
+// Text sizes readied ahead have their glyphs rendered on another thread. Texts drawn at such
+// a size come out as without it: while its glyphs are under way (the size's own font), and
+// after (the font they were rendered with).
+TEST(WindowDraw, TextsAtASizeReadiedAheadComeOutAsWithout) {
+    if (!fs::exists(kFont)) GTEST_SKIP() << "needs the DejaVu font (fonts-dejavu-core)";
+    Scratch scratch;
+    const std::string texts[2] = {"Welcome to Everland", "Can you find all 25?"};
+    auto draw = [](Platform& p, const std::string& text, const std::string& file) {
+        RenderDevice& r = p.Renderer();
+        r.Clear({0.2f, 0.3f, 0.4f, 1});
+        r.DrawText(text, 61, {40, 300, 1000, 400}, TextAlign::Center, {1, 0.9f, 0.2f, 1}, 700);
+        return PresentAndRead(p, file);
+    };
+    std::vector<std::uint32_t> plain[2];
+    {
+        std::string whyNot;
+        std::unique_ptr<Platform> p = WindowForTest(whyNot);
+        if (!p) GTEST_SKIP() << whyNot;
+        for (int i = 0; i < 2; ++i) plain[i] = draw(*p, texts[i], scratch.File("plain.png"));
+    }
+    std::string whyNot;
+    std::unique_ptr<Platform> p = WindowForTest(whyNot);
+    if (!p) GTEST_SKIP() << whyNot;
+    p->Renderer().PrepareTextSize(61);
+    EXPECT_EQ(Differ(plain[0], draw(*p, texts[0], scratch.File("early.png"))), 0u) << "drawn while the glyphs are rendered";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Differ(plain[1], draw(*p, texts[1], scratch.File("late.png"))), 0u) << "drawn with the glyphs rendered ahead";
+    p->Renderer().PrepareTextSize(61);  // once is enough: nothing changes
+    EXPECT_EQ(Differ(plain[0], draw(*p, texts[0], scratch.File("again.png"))), 0u);
+}
+
 // A large picture decoded between loads is made in bands of rows over the frames that follow.
 // Drawn scaled, turned, mirrored and faded, it gives the pixels it gives made in one texture.
 TEST(WindowDraw, ALargePictureMadeInBandsDrawsAsOneTextureDoes) {

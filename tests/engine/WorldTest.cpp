@@ -412,6 +412,32 @@ TEST(WorldDrawing, RectanglesFarOffTheScreenAreNotDrawn) {
     EXPECT_TRUE(host.Screenshot(dir.Path() + "/far.png"));
 }
 
+// A device that notes which text sizes it is told of, and when a load waits for its pictures.
+class TextSizeNotingDevice : public test::NullRenderDevice {
+public:
+    void PrepareTextSize(float pixelSize) override { calls.push_back("size " + std::to_string(int(pixelSize))); }
+    void FinishTextures() override { calls.push_back("pictures"); }
+    std::vector<std::string> calls;
+};
+
+// The glyphs of a scene's text sizes can be rendered while its pictures decode: the device is
+// told each size once, at its canvas's scale, before the load waits for the pictures.
+TEST_F(WorldTest, AScenesTextSizesAreToldOnceEachBeforeItsPicturesAreWaitedFor) {
+    test::TempDir dir;
+    TextSizeNotingDevice device;
+    Resources res(dir.Path(), &device, nullptr);
+    World w(&res);
+    ASSERT_TRUE(w.LoadSceneJson(nlohmann::json::parse(R"({"objects": [
+        {"name": "Canvas", "components": [{"type": "Canvas", "scaleFactor": 2}, {"type": "RectTransform", "size": [540, 960]}],
+         "children": [
+            {"name": "title", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "Level 1", "fontSize": 32}]},
+            {"name": "panel", "active": false, "children": [
+                {"name": "line", "components": [{"type": "RectTransform"}, {"type": "Text", "fontSize": 20}]},
+                {"name": "again", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "x", "fontSize": 32}]}]}]},
+        {"name": "loose", "components": [{"type": "RectTransform"}, {"type": "Text", "text": "y", "fontSize": 10}]}]})")));
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"size 64", "size 40", "size 10", "pictures"}));
+}
+
 TEST_F(WorldTest, SceneChangeHappensAtFrameEndAndCarriesNothingOver) {
     world.SetSceneList({"", ""});
     Load(R"({"objects": [{"name": "menu", "components": [{"type": "Probe"}]}]})");

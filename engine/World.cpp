@@ -483,7 +483,7 @@ bool World::LoadDocument(const nlohmann::json& scene, const std::string& sceneDi
     // Every object of the scene exists and its references are set before anything wakes.
     for (GameObject* o : created) o->awake_ = true;
     for (GameObject* o : created) Wake(o);
-    // While the pictures decode: the glyphs of the scene's text sizes, which the first frame
+    // The device may render the glyphs of the scene's text sizes ahead, which the first frame
     // showing a text (a panel's title) would otherwise render.
     if (resources_ && resources_->Renderer()) PrepareTextSizes(created, *resources_->Renderer());
     if (resources_) resources_->EndSceneLoad();

@@ -459,6 +459,7 @@ void SdlRenderDevice::PrepareTextures() {
     auto t0 = std::chrono::steady_clock::now();
     if (!MakeBands(kUploadMsPerFrame))
         UploadFinished(kUploadMsPerFrame - std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    if (!firstFrame_ && !glyphSizesWaiting_.empty()) StartGlyphJobs();
     firstFrame_ = false;
     // The pages of pictures freed and not used again go back a few MB a frame (a load can
     // leave tens of them, the textures of the scene it left), all but a few MB for the next.
@@ -605,24 +606,33 @@ void SdlRenderDevice::PrepareTextSize(float pixelSize) {
     if (!gpu_ || !fontOk_ || !(pixelSize >= 0.5f) || pixelSize > 4096) return;
     const int size = int(std::lround(pixelSize));
     // A size opened already keeps the glyphs of the texts drawn with it.
-    if (fonts_.count(size) || glyphJobs_.count(size) || glyphJobs_.size() >= kMaxFonts) return;
-    TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), size);
-    if (!f) return;
-    // About 7 ms a size, each on a thread of its own, so that a scene's sizes are ready by its
-    // first frame or soon after. (Rendered as its texts came, they took 3-5 ms of the frame that
-    // first showed the intro panel's title.) Until then texts of that size use a font of
-    // their own, as before.
-    try {
-        glyphJobs_[size] = {f, std::async(std::launch::async, [f] {
-                                static const char kCommon[] =
-                                    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?'\"-+/%()&";
-                                SDL_FreeSurface(TTF_RenderUTF8_Blended(f, kCommon, SDL_Color{255, 255, 255, 255}));
-                            })};
-    } catch (const std::system_error&) {
-        // No thread: the size's font is opened now, and its glyphs rendered as texts come.
-        glyphJobs_.erase(size);
-        if (fonts_.size() < kMaxFonts) fonts_[size] = f;
-        else TTF_CloseFont(f);
+    if (fonts_.count(size) || glyphJobs_.count(size) ||
+        std::find(glyphSizesWaiting_.begin(), glyphSizesWaiting_.end(), size) != glyphSizesWaiting_.end())
+        return;
+    glyphSizesWaiting_.push_back(size);
+}
+
+void SdlRenderDevice::StartGlyphJobs() {
+    // About 7 ms a size, each on a thread of its own, begun once the scene's first frame is
+    // drawn: begun in its load, they took the cores from the driver's drawing of that frame.
+    // Until a size is ready its texts use a font of their own, as before. (Rendered as they
+    // came, the glyphs of the intro panel's title took 3-5 ms of the frame that first showed it.)
+    for (int size : std::exchange(glyphSizesWaiting_, {})) {
+        if (fonts_.count(size) || glyphJobs_.count(size) || glyphJobs_.size() >= kMaxFonts) continue;
+        TTF_Font* f = TTF_OpenFont(fontFile_.c_str(), size);
+        if (!f) continue;
+        try {
+            glyphJobs_[size] = {f, std::async(std::launch::async, [f] {
+                                    static const char kCommon[] =
+                                        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?'\"-+/%()&";
+                                    SDL_FreeSurface(TTF_RenderUTF8_Blended(f, kCommon, SDL_Color{255, 255, 255, 255}));
+                                })};
+        } catch (const std::system_error&) {
+            // No thread: the size's font stays open, and its glyphs are rendered as texts come.
+            glyphJobs_.erase(size);
+            if (fonts_.size() < kMaxFonts) fonts_[size] = f;
+            else TTF_CloseFont(f);
+        }
     }
 }
 

@@ -277,6 +277,8 @@ private:
         std::future<void> done;
     };
     std::map<int, GlyphJob> glyphJobs_;  // by pixel size
+    std::vector<int> glyphSizesWaiting_;  // told of, begun as a frame after a load's first is shown
+    void StartGlyphJobs();
     std::unordered_map<std::uint32_t, Picture> textures_;
     std::unordered_map<std::string, TextureInfo> texturesByFile_;
     std::unique_ptr<PictureDecoder> decoder_;

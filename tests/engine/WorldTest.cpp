@@ -420,8 +420,8 @@ public:
     std::vector<std::string> calls;
 };
 
-// The glyphs of a scene's text sizes can be rendered while its pictures decode: the device is
-// told each size once, at its canvas's scale, before the load waits for the pictures.
+// The glyphs of a scene's text sizes can be rendered ahead: the device is told each size once,
+// at its canvas's scale, as the scene loads (before the load waits for its pictures).
 TEST_F(WorldTest, AScenesTextSizesAreToldOnceEachBeforeItsPicturesAreWaitedFor) {
     test::TempDir dir;
     TextSizeNotingDevice device;

@@ -626,6 +626,7 @@ void SdlRenderDevice::StartGlyphJobs() {
                                     static const char kCommon[] =
                                         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 .,:;!?'\"-+/%()&";
                                     SDL_FreeSurface(TTF_RenderUTF8_Blended(f, kCommon, SDL_Color{255, 255, 255, 255}));
+                                    SDL_TLSCleanup();  // an error text SDL kept for this thread
                                 })};
         } catch (const std::system_error&) {
             // No thread: the size's font stays open, and its glyphs are rendered as texts come.

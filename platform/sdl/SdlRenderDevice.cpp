@@ -602,6 +602,9 @@ TTF_Font* SdlRenderDevice::Font(int pixelSize) {
 }
 
 void SdlRenderDevice::PrepareTextSize(float pixelSize) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;  // a page without threads: the glyphs are rendered as texts come
+#endif
     // Only where frames are drawn as they are shown; headless, texts are drawn for screenshots.
     if (!gpu_ || !fontOk_ || !(pixelSize >= 0.5f) || pixelSize > 4096) return;
     const int size = int(std::lround(pixelSize));

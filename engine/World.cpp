@@ -493,16 +493,12 @@ bool World::LoadDocument(const nlohmann::json& scene, const std::string& sceneDi
 void World::PrepareTextSizes(const std::vector<GameObject*>& objects, RenderDevice& device) {
     std::vector<float> sizes;
     for (const GameObject* o : objects) {
+        // Only texts with a place on a canvas are drawn; at its scale as it stands now (the menu
+        // may set it as it starts).
         const Text* t = o->GetComponent<Text>();
-        if (!t) continue;
-        // Drawn at its canvas's scale, as it stands now (the menu may set it as it starts).
-        float scale = 1;
-        for (const GameObject* p = o; p; p = p->Parent())
-            if (const Canvas* c = p->GetComponent<Canvas>()) {
-                scale = c->scaleFactor;
-                break;
-            }
-        const float size = t->fontSize * scale;
+        const RectTransform* rt = o->GetComponent<RectTransform>();
+        if (!t || !rt) continue;
+        const float size = t->fontSize * rt->CanvasScale();
         if (std::find(sizes.begin(), sizes.end(), size) != sizes.end()) continue;
         sizes.push_back(size);
         device.PrepareTextSize(size);
